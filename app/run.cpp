@@ -1,6 +1,6 @@
 #include <iostream>
-#include <string>
 
+#include "app/console_loop.h"
 #include "machine/enigma_machine.h"
 #include "machine/line_cipher.h"
 
@@ -26,12 +26,5 @@ void enigma_machine::run() {
   std::cout.write(prompt, sizeof prompt - 1);
 
   line_cipher cipher(*this);
-  std::string line;
-  while (std::cout) {
-    if (std::cin.rdbuf()->in_avail() <= 0) std::cout.flush();
-    if (!std::cout || !std::getline(std::cin, line)) break;
-    cipher.encipher(line);
-    std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
-    std::cout.put('\n');
-  }
+  encipher_lines(cipher, std::cin, std::cout);
 }

@@ -18,6 +18,16 @@ std::size_t wiring_row(std::int64_t rotor_number) {
   return static_cast<std::size_t>(rotor_number);
 }
 
+std::int64_t forward_stage(const wiring& row, std::int64_t x, std::int64_t position) {
+  return entry(row, wrapping_add(x, position));
+}
+
+std::int64_t reflect_stage(const wiring& reflector, std::int64_t x) { return entry(reflector, x); }
+
+std::int64_t back_stage(const wiring& inverse_row, std::int64_t x, std::int64_t position) {
+  return mod26(wrapping_sub(entry(inverse_row, x), position));
+}
+
 std::int64_t through_rotors(const enigma_machine& machine, std::int64_t x,
                             std::int64_t left, std::int64_t middle,
                             std::int64_t right) {
@@ -28,16 +38,13 @@ std::int64_t through_rotors(const enigma_machine& machine, std::int64_t x,
   const wiring& middle_back = machine.inverse_wiring[wiring_row(machine.rotor_number[middle_slot])];
   const wiring& right_back = machine.inverse_wiring[wiring_row(machine.rotor_number[right_slot])];
 
-  // On the way in a position is added before its wiring and not taken off
-  // after it; on the way back it is taken off after the inverse wiring.
-  x = entry(right_row, wrapping_add(x, right));
-  x = entry(middle_row, wrapping_add(x, middle));
-  x = entry(left_row, wrapping_add(x, left));
-  x = entry(machine.reflector, x);
-  x = mod26(wrapping_sub(entry(left_back, x), left));
-  x = mod26(wrapping_sub(entry(middle_back, x), middle));
-  x = mod26(wrapping_sub(entry(right_back, x), right));
-  return x;
+  x = forward_stage(right_row, x, right);
+  x = forward_stage(middle_row, x, middle);
+  x = forward_stage(left_row, x, left);
+  x = reflect_stage(machine.reflector, x);
+  x = back_stage(left_back, x, left);
+  x = back_stage(middle_back, x, middle);
+  return back_stage(right_back, x, right);
 }
 
 std::uint8_t enigma_machine::encode_letter(std::int8_t letter, std::int64_t left,
