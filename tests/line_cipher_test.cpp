@@ -1,0 +1,158 @@
+#include "machine/line_cipher.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "machine/plugboard.h"
+#include "machine/rotor_stepping.h"
+
+namespace {
+
+// The straightforward way: step, then encode_letter, letter by letter.
+std::string reference_line(const enigma_machine& machine, const std::string& line) {
+  std::string out = line;
+  slot_values positions = machine.start_position;
+  for (char& byte : out) {
+    const auto b = static_cast<unsigned char>(byte);
+    unsigned base = 0;
+    if (b >= 'a' && b <= 'z') base = 'a';
+    if (b >= 'A' && b <= 'Z') base = 'A';
+    if (base == 0) continue;
+    step_rotors(positions);
+    const std::uint8_t result = machine.encode_letter(static_cast<std::int8_t>(b - base),
+                                                      positions[0], positions[1], positions[2]);
+    byte = static_cast<char>(static_cast<std::uint8_t>(result + base));
+  }
+  return out;
+}
+
+std::string enciphered(line_cipher& cipher, std::string text) {
+  cipher.encipher(text);
+  return text;
+}
+
+// Settings far from any valid machine: arbitrary entries (also outside 0 to
+// 25), a reflector that is no involution, rotor numbers that select zero
+// rows or no row at all, plug values outside 0 to 25.
+void fill_wild(enigma_machine& machine, std::mt19937_64& random) {
+  std::uniform_int_distribution<int> any_entry(-128, 127);
+  std::uniform_int_distribution<int> letter_entry(0, 25);
+  const bool letters_only = random() % 2 == 0;
+  auto entry = [&] {
+    return static_cast<std::int8_t>(letters_only ? letter_entry(random) : any_entry(random));
+  };
+  for (std::size_t row = 1; row < wiring_rows; ++row) {
+    if (random() % 4 == 0) continue;  // leave some rows all zero
+    for (auto& e : machine.rotor_wiring[row]) e = entry();
+    for (auto& e : machine.inverse_wiring[row]) e = entry();
+  }
+  for (auto& e : machine.reflector) e = entry();
+  std::uniform_int_distribution<std::int64_t> rotor(-2, 12);
+  for (auto& number : machine.rotor_number) number = rotor(random);
+  std::uniform_int_distribution<std::int64_t> plug_char(-225, 30);
+  for (int pair = 0; pair < 8; ++pair) {
+    enter_plug_pair(machine.plugboard, plug_char(random) % 2 == 0 ? letter_entry(random) : plug_char(random),
+                    plug_char(random));
+  }
+}
+
+class LineCipherTest : public testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(LineCipherTest, TableAgreesWithEncodeLetterAtEveryPlaceOfAPeriod) {
+  std::mt19937_64 random(GetParam());
+  enigma_machine machine;
+  fill_wild(machine, random);
+  std::uniform_int_distribution<std::int64_t> position(0, 25);
+  for (auto& start : machine.start_position) start = position(random);
+
+  line_cipher cipher(machine);
+  // Line j holds letter (k + j) mod 26 at place k, so the 26 lines together
+  // put every letter at every place; odd lines are upper case.
+  for (std::size_t j = 0; j < letter_count; ++j) {
+    std::string line(line_cipher::period, ' ');
+    for (std::size_t k = 0; k < line.size(); ++k) {
+      line[k] = static_cast<char>((j % 2 ? 'A' : 'a') + (k + j) % letter_count);
+    }
+    ASSERT_EQ(enciphered(cipher, line), reference_line(machine, line)) << "line " << j;
+  }
+}
+
+TEST_P(LineCipherTest, LinesLongerThanAPeriodWrapRound) {
+  std::mt19937_64 random(GetParam());
+  enigma_machine machine;
+  fill_wild(machine, random);
+  std::uniform_int_distribution<std::int64_t> position(0, 25);
+  for (auto& start : machine.start_position) start = position(random);
+
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::string line;
+  std::size_t letters = 0;
+  while (letters < 2 * line_cipher::period + 100) {
+    const auto b = static_cast<char>(byte(random));
+    if (b == '\n') continue;
+    letters += (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+    line.push_back(b);
+  }
+  line_cipher cipher(machine);
+  EXPECT_EQ(enciphered(cipher, line), reference_line(machine, line));
+}
+
+TEST_P(LineCipherTest, StartPositionsOutsideTheLettersStepEveryLetter) {
+  std::mt19937_64 random(GetParam());
+  enigma_machine machine;
+  fill_wild(machine, random);
+  constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
+  const std::array<slot_values, 5> starts = {{
+      {0, 0, 26}, {-3, 25, 24}, {0, 30, 25}, {7, 3, max}, {min, min + 1, max - 3}}};
+  for (const slot_values& start : starts) {
+    machine.start_position = start;
+    std::string line;
+    for (int k = 0; k < 3000; ++k) line.push_back(static_cast<char>(k % 7 ? 'a' + k % 26 : '.'));
+    line_cipher cipher(machine);
+    EXPECT_EQ(enciphered(cipher, line), reference_line(machine, line))
+        << start[0] << " " << start[1] << " " << start[2];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RandomSettings, LineCipherTest, testing::Values(1, 2, 3, 4, 5, 6));
+
+TEST(LineCipher, EveryNewlineStartsALineAgain) {
+  std::mt19937_64 random(7);
+  for (const std::int64_t right_start : {std::int64_t{5}, std::int64_t{40}}) {
+    enigma_machine machine;
+    fill_wild(machine, random);
+    machine.start_position = {1, 2, right_start};
+    const std::array<std::string, 5> lines = {"Hello, World", "", "\r\x80z\xff\tQ", "hello, world",
+                                              std::string(200, 'x')};
+    std::string text;
+    std::string expected;
+    for (const std::string& line : lines) {
+      text += line + "\n";
+      expected += reference_line(machine, line) + "\n";
+    }
+    line_cipher cipher(machine);
+    EXPECT_EQ(enciphered(cipher, text), expected) << "right start " << right_start;
+    // Rows built for the long line do not change what a short one gets.
+    EXPECT_EQ(enciphered(cipher, lines[0]), reference_line(machine, lines[0]));
+  }
+}
+
+TEST(LineCipher, LeavesEveryNonLetterByteInPlace) {
+  enigma_machine machine;
+  machine.start_position = {3, 1, 4};
+  line_cipher cipher(machine);
+  for (unsigned b = 0; b < 256; ++b) {
+    const bool letter = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+    if (letter || b == '\n') continue;
+    const std::string line = {'a', static_cast<char>(b), 'a'};
+    const std::string out = enciphered(cipher, line);
+    EXPECT_EQ(out[1], line[1]) << "byte " << b;
+    EXPECT_EQ(out, reference_line(machine, line)) << "byte " << b;
+  }
+}
+
+}  // namespace
