@@ -1,0 +1,418 @@
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <ostream>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "machine/enigma_machine.h"
+
+namespace {
+
+// Names each instantiated case after its name field.
+struct case_name {
+  template <typename T>
+  std::string operator()(const testing::TestParamInfo<T>& param_info) const {
+    return std::string(param_info.param.name);
+  }
+};
+
+using namespace std::string_view_literals;
+
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+constexpr int kEnd = std::char_traits<char>::eof();
+
+constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyz";
+constexpr std::string_view kShifted = "bcdefghijklmnopqrstuvwxyza";
+constexpr std::string_view kShiftedBack = "zabcdefghijklmnopqrstuvwxy";
+constexpr std::string_view kSwapped = "badcfehgjilknmporqtsvuxwzy";
+
+constexpr std::string_view kConfigName = "enigma_config.ef";
+constexpr std::string_view kKeyName = "enigma_init.ef";
+
+// The wiring that a string of letters a to z names; places past its end
+// are 0, so "" is the all-zero row.
+wiring wiring_of(std::string_view letters) {
+  wiring row{};
+  for (std::size_t k = 0; k < letters.size() && k < row.size(); ++k) {
+    row[k] = static_cast<std::int8_t>(letters[k] - 'a');
+  }
+  return row;
+}
+
+void write_file(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every test works in a directory of its own, made the current directory,
+// since ctest may run the tests of this binary in parallel processes.
+class LoadSettingsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    old_dir_ = std::filesystem::current_path();
+    std::random_device seed;
+    do {
+      dir_ = std::filesystem::temp_directory_path() /
+             ("enigma_settings_test_" + std::to_string(seed()) + "_" +
+              std::to_string(seed()));
+    } while (!std::filesystem::create_directory(dir_));
+    std::filesystem::current_path(dir_);
+  }
+
+  void TearDown() override {
+    std::filesystem::current_path(old_dir_);
+    std::filesystem::remove_all(dir_);
+  }
+
+ private:
+  std::filesystem::path old_dir_;
+  std::filesystem::path dir_;
+};
+
+// --- The extraction rules the readers rely on, as libstdc++ applies them
+// to a file stream.
+
+struct word_rule {
+  std::string_view bytes;
+  std::string_view word;  // the string holds "old" before
+  bool eof;
+  bool fail;
+  int next;  // the byte left for the next extraction
+};
+
+struct number_rule {
+  std::string_view bytes;
+  std::int64_t value;  // the target holds 42 before
+  bool eof;
+  bool fail;
+  int next;
+};
+
+struct char_rule {
+  std::string_view bytes;
+  char value;  // the target holds 'q' before
+  bool eof;
+  bool fail;
+  int next;
+};
+
+// The byte after an extraction, looked at once the flags are cleared.
+int next_byte(std::ifstream& in) {
+  in.clear();
+  return in.get();
+}
+
+constexpr std::array kWordRules = {
+    word_rule{" \t\n\v\f\rabc def", "abc", false, false, ' '},
+    word_rule{"abc\ndef", "abc", false, false, '\n'},
+    word_rule{"abc", "abc", true, false, kEnd},
+    word_rule{" \t\r\n", "old", true, true, kEnd},
+    word_rule{"", "old", true, true, kEnd},
+    word_rule{"ab\x85" "cd\xA0" "ef g", "ab\x85" "cd\xA0" "ef", false, false,
+              ' '},
+    word_rule{"a\x1A" "b\0c d"sv, "a\x1A" "b\0c"sv, false, false, ' '},
+    word_rule{"a\x1C\x1D\x1E\x1F\x7F" "b c", "a\x1C\x1D\x1E\x1F\x7F" "b",
+              false, false, ' '},
+};
+
+constexpr std::array kNumberRules = {
+    number_rule{"+5 ", 5, false, false, ' '},
+    number_rule{"-0", 0, true, false, kEnd},
+    number_rule{"007x", 7, false, false, 'x'},
+    number_rule{"0x10", 0, false, false, 'x'},
+    number_rule{"1,5", 1, false, false, ','},
+    number_rule{"12ab", 12, false, false, 'a'},
+    number_rule{"x", 0, false, true, 'x'},
+    number_rule{"- 3", 0, false, true, ' '},  // the sign is consumed
+    number_rule{"+", 0, true, true, kEnd},
+    number_rule{"9223372036854775807", kMax, true, false, kEnd},
+    number_rule{"-9223372036854775808", kMin, true, false, kEnd},
+    number_rule{"9223372036854775808", kMax, true, true, kEnd},
+    number_rule{"99999999999999999999 ", kMax, false, true, ' '},
+    number_rule{"-99999999999999999999", kMin, true, true, kEnd},
+    number_rule{"\x1A" "5", 0, false, true, 0x1A},
+    number_rule{"\xEF\xBB\xBF" "1", 0, false, true, 0xEF},
+    number_rule{" \n", 42, true, true, kEnd},
+};
+
+constexpr std::array kCharRules = {
+    char_rule{" \n\t\v\f\rab", 'a', false, false, 'b'},
+    char_rule{"\x80", '\x80', false, false, kEnd},
+    char_rule{"\xA0" "b", '\xA0', false, false, 'b'},
+    char_rule{"\x1A" "b", '\x1A', false, false, 'b'},
+    char_rule{"\0b"sv, '\0', false, false, 'b'},
+    char_rule{"+5", '+', false, false, '5'},
+    char_rule{"", 'q', true, true, kEnd},
+    char_rule{" \r\n", 'q', true, true, kEnd},
+};
+
+TEST_F(LoadSettingsTest, FileStreamWordRules) {
+  for (const word_rule& rule : kWordRules) {
+    SCOPED_TRACE(testing::PrintToString(std::string(rule.bytes)));
+    write_file("probe", rule.bytes);
+    std::ifstream in("probe");
+    std::string word = "old";
+    in >> word;
+    EXPECT_EQ(word, rule.word);
+    EXPECT_EQ(in.eof(), rule.eof);
+    EXPECT_EQ(in.fail(), rule.fail);
+    EXPECT_EQ(next_byte(in), rule.next);
+  }
+}
+
+TEST_F(LoadSettingsTest, FileStreamNumberRules) {
+  for (const number_rule& rule : kNumberRules) {
+    SCOPED_TRACE(testing::PrintToString(std::string(rule.bytes)));
+    write_file("probe", rule.bytes);
+    std::ifstream in("probe");
+    std::int64_t value = 42;
+    in >> value;
+    EXPECT_EQ(value, rule.value);
+    EXPECT_EQ(in.eof(), rule.eof);
+    EXPECT_EQ(in.fail(), rule.fail);
+    EXPECT_EQ(next_byte(in), rule.next);
+  }
+}
+
+TEST_F(LoadSettingsTest, FileStreamCharRules) {
+  for (const char_rule& rule : kCharRules) {
+    SCOPED_TRACE(testing::PrintToString(std::string(rule.bytes)));
+    write_file("probe", rule.bytes);
+    std::ifstream in("probe");
+    char value = 'q';
+    in >> value;
+    EXPECT_EQ(value, rule.value);
+    EXPECT_EQ(in.eof(), rule.eof);
+    EXPECT_EQ(in.fail(), rule.fail);
+    EXPECT_EQ(next_byte(in), rule.next);
+  }
+}
+
+// Once a flag is set nothing more is read or stored; only a successful
+// open clears the state, a failed one adds the fail flag.
+TEST_F(LoadSettingsTest, FileStreamStateAcrossOpens) {
+  write_file("bad", "x 5 ab");
+  write_file("short", "5");
+  std::ifstream in;
+
+  in.open("missing");
+  EXPECT_TRUE(in.fail());
+  std::int64_t untouched = 7;
+  in >> untouched;
+  EXPECT_EQ(untouched, 7);
+
+  in.open("bad");
+  EXPECT_TRUE(in.good());
+  std::int64_t number = 42;
+  in >> number;
+  EXPECT_EQ(number, 0);
+  EXPECT_TRUE(in.fail());
+  in >> untouched;
+  std::string word = "old";
+  in >> word;
+  char c = 'q';
+  in >> c;
+  EXPECT_EQ(untouched, 7);
+  EXPECT_EQ(word, "old");
+  EXPECT_EQ(c, 'q');
+  in.close();
+
+  in.open("short");
+  EXPECT_TRUE(in.good());
+  in >> number;
+  EXPECT_EQ(number, 5);
+  EXPECT_TRUE(in.eof());
+  in >> untouched;
+  EXPECT_EQ(untouched, 7);
+  in.close();
+
+  in.open("short");  // clears the end-of-file and fail flags
+  EXPECT_TRUE(in.good());
+  in.close();
+  EXPECT_TRUE(in.good());
+  in.open("missing");
+  EXPECT_TRUE(in.fail());
+}
+
+// libstdc++ opens a directory and only its reads fail, so it reads like an
+// empty file; no exception gets out of the extraction.
+TEST_F(LoadSettingsTest, FileStreamOnDirectory) {
+  std::filesystem::create_directory("probe.ef");
+  std::ifstream in;
+  std::string word = "old";
+  std::int64_t number = 42;
+  char c = 'q';
+  EXPECT_NO_THROW({
+    in.open("probe.ef");
+    in >> word >> number >> c;
+  });
+  EXPECT_TRUE(in.fail());
+  EXPECT_EQ(word, "old");
+  EXPECT_EQ(number, 42);
+  EXPECT_EQ(c, 'q');
+}
+
+// --- load_settings on the two files.
+
+using rotor_rows = std::array<std::string_view, 10>;  // rows 1 to 10
+
+struct config_expectation {
+  std::string_view reflector;
+  std::int64_t rotor_count;
+  rotor_rows rows;
+  rotor_rows inverse;
+};
+
+struct key_expectation {
+  std::int64_t pair_count;
+  plugboard_map plugboard;
+  slot_values rotor_number;
+  slot_values start_position;
+};
+
+constexpr std::string_view kConfig =
+    "badcfehgjilknmporqtsvuxwzy\n2\nabcdefghijklmnopqrstuvwxyz\n"
+    "bcdefghijklmnopqrstuvwxyza\n";
+constexpr config_expectation kConfigLoaded = {
+    kSwapped, 2, {kAlphabet, kShifted}, {kAlphabet, kShiftedBack}};
+constexpr config_expectation kNoConfig = {"", 0, {}, {}};
+
+constexpr std::string_view kKey = "2\nab cd\n2 1 2\n3 25 0\n";
+
+enum class entry_kind { missing, file, directory };
+
+struct load_case {
+  std::string_view name;
+  entry_kind config_kind;
+  std::string_view config;
+  entry_kind key_kind;
+  std::string_view key;
+  config_expectation expected_config;
+  key_expectation expected_key;
+};
+
+void PrintTo(const load_case& c, std::ostream* os) { *os << c.name; }
+
+std::vector<load_case> load_cases() {
+  using enum entry_kind;
+  const key_expectation kKeyLoaded = {
+      2, {{0, 1}, {1, 0}, {2, 3}, {3, 2}}, {2, 1, 2}, {3, 25, 0}};
+  const key_expectation kNoKey = {0, {}, {0, 0, 0}, {0, 0, 0}};
+  return {
+      {"both_files", file, kConfig, file, kKey, kConfigLoaded, kKeyLoaded},
+      {"both_missing", missing, "", missing, "", kNoConfig, kNoKey},
+      {"key_missing", file, kConfig, missing, "", kConfigLoaded, kNoKey},
+      {"config_missing", missing, "", file, kKey, kNoConfig, kKeyLoaded},
+      {"config_bad_count", file,
+       "badcfehgjilknmporqtsvuxwzy\nx\nabcdefghijklmnopqrstuvwxyz\n", file,
+       kKey, {kSwapped, 0, {}, {}}, kKeyLoaded},
+      // The last word ends the file: the end-of-file flag alone is set.
+      {"config_ends_without_line_end", file,
+       "badcfehgjilknmporqtsvuxwzy 1 bcdefghijklmnopqrstuvwxyza", file, kKey,
+       {kSwapped, 1, {kShifted}, {kShiftedBack}}, kKeyLoaded},
+      {"config_count_overflow", file,
+       "bcdefghijklmnopqrstuvwxyza 99999999999999999999 "
+       "abcdefghijklmnopqrstuvwxyz\n",
+       file, kKey,
+       {kShifted, kMax,
+        {kShifted, kShifted, kShifted, kShifted, kShifted, kShifted, kShifted,
+         kShifted, kShifted, kShifted},
+        {kShiftedBack, kShiftedBack, kShiftedBack, kShiftedBack, kShiftedBack,
+         kShiftedBack, kShiftedBack, kShiftedBack, kShiftedBack,
+         kShiftedBack}},
+       kKeyLoaded},
+      {"config_is_directory", directory, "", file, kKey, kNoConfig,
+       kKeyLoaded},
+      {"key_is_directory", file, kConfig, directory, "", kConfigLoaded,
+       kNoKey},
+      {"both_directories", directory, "", directory, "", kNoConfig, kNoKey},
+      // CR stays in the bytes and is white space; 0x1A ends nothing: it is
+      // rotor word 1 (entry 7) and a pair character (-71).
+      {"crlf_and_ctrl_z", file,
+       "badcfehgjilknmporqtsvuxwzy\r\n1\r\n\x1A\r\nabcdefghijklmnopqrstuvwxyz\r\n",
+       file, "1\r\n\x1A" "a\r\n2 1 2\r\n3 25 0",
+       {kSwapped, 1, {"h"}, {"z"}},
+       {1, {{-71, 0}, {0, -71}}, {2, 1, 2}, {3, 25, 0}}},
+  };
+}
+
+class LoadSettingsCaseTest : public LoadSettingsTest,
+                             public testing::WithParamInterface<load_case> {};
+
+void make_entry(std::string_view name, entry_kind kind, std::string_view bytes) {
+  if (kind == entry_kind::file) write_file(name, bytes);
+  if (kind == entry_kind::directory) {
+    ASSERT_TRUE(std::filesystem::create_directory(name));
+  }
+}
+
+// Files are only read: a missing one is not created, a present one keeps
+// its bytes, a directory stays a directory.
+void expect_entry_unchanged(std::string_view name, entry_kind kind,
+                            std::string_view bytes) {
+  SCOPED_TRACE(name);
+  switch (kind) {
+    case entry_kind::missing:
+      EXPECT_FALSE(std::filesystem::exists(name));
+      break;
+    case entry_kind::file:
+      EXPECT_EQ(read_file(name), bytes);
+      break;
+    case entry_kind::directory:
+      EXPECT_TRUE(std::filesystem::is_directory(name));
+      break;
+  }
+}
+
+TEST_P(LoadSettingsCaseTest, Loads) {
+  const load_case& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(make_entry(kConfigName, c.config_kind, c.config));
+  ASSERT_NO_FATAL_FAILURE(make_entry(kKeyName, c.key_kind, c.key));
+
+  enigma_machine machine;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  machine.load_settings();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+  const config_expectation& config = c.expected_config;
+  EXPECT_EQ(machine.reflector, wiring_of(config.reflector));
+  EXPECT_EQ(machine.rotor_count, config.rotor_count);
+  EXPECT_EQ(machine.rotor_wiring[0], wiring{});
+  EXPECT_EQ(machine.inverse_wiring[0], wiring{});
+  for (std::size_t r = 1; r < wiring_rows; ++r) {
+    SCOPED_TRACE("row " + std::to_string(r));
+    EXPECT_EQ(machine.rotor_wiring[r], wiring_of(config.rows[r - 1]));
+    EXPECT_EQ(machine.inverse_wiring[r], wiring_of(config.inverse[r - 1]));
+  }
+
+  const key_expectation& key = c.expected_key;
+  EXPECT_EQ(machine.plug_pair_count, key.pair_count);
+  EXPECT_EQ(machine.plugboard, key.plugboard);
+  EXPECT_EQ(machine.rotor_number, key.rotor_number);
+  EXPECT_EQ(machine.start_position, key.start_position);
+
+  expect_entry_unchanged(kConfigName, c.config_kind, c.config);
+  expect_entry_unchanged(kKeyName, c.key_kind, c.key);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LoadSettingsCaseTest,
+                         testing::ValuesIn(load_cases()), case_name());
+
+}  // namespace
