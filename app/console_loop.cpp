@@ -1,5 +1,7 @@
 #include "app/console_loop.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -11,15 +13,14 @@ namespace {
 // Returns 0 at the end of input or on a read error.
 std::size_t read_available(std::istream& in, std::ostream& out, char* dest,
                            std::size_t room) {
-  for (;;) {
-    const std::streamsize got = in.readsome(dest, static_cast<std::streamsize>(room));
-    if (got > 0) return static_cast<std::size_t>(got);
-    if (!in) return 0;
-    out.flush();
-    if (!out || std::istream::traits_type::eq_int_type(in.peek(), std::istream::traits_type::eof())) {
-      return 0;
-    }
-  }
+  const std::streamsize got = in.readsome(dest, static_cast<std::streamsize>(room));
+  if (got > 0) return static_cast<std::size_t>(got);
+  if (!in) return 0;
+  out.flush();
+  // Waits for one byte; a stream that never tells what it holds (one
+  // synchronised with C stdio, say) is still read, byte by byte.
+  if (!out || !in.get(*dest)) return 0;
+  return 1;
 }
 
 // The number of bytes up to and including the last newline, or 0. Scans
@@ -43,25 +44,37 @@ std::size_t through_last_newline(const char* data, std::size_t size) {
 }
 
 // Storage for the bytes of lines not yet written. It only grows, and only
-// when one line outgrows it; new room is left uninitialised since reads
-// fill it.
+// when one line outgrows it. Growing in place by realloc lets the C library
+// move whole pages instead of copying a long line again and again.
 class line_buffer {
  public:
-  explicit line_buffer(std::size_t size)
-      : data_(std::make_unique_for_overwrite<char[]>(size)), size_(size) {}
+  explicit line_buffer(std::size_t size) : data_(allocate(size)), size_(size) {}
 
   char* data() { return data_.get(); }
   std::size_t size() const { return size_; }
 
-  void grow(std::size_t keep) {
-    auto larger = std::make_unique_for_overwrite<char[]>(size_ * 2);
-    std::memcpy(larger.get(), data_.get(), keep);
-    data_ = std::move(larger);
+  // Doubles the size, keeping the contents; throws std::bad_alloc and
+  // keeps the old storage when there is no room.
+  void grow() {
+    void* larger = std::realloc(data_.get(), size_ * 2);
+    if (larger == nullptr) throw std::bad_alloc();
+    static_cast<void>(data_.release());
+    data_.reset(static_cast<char*>(larger));
     size_ *= 2;
   }
 
  private:
-  std::unique_ptr<char[]> data_;
+  struct release_memory {
+    void operator()(char* p) const { std::free(p); }
+  };
+
+  static char* allocate(std::size_t size) {
+    void* p = std::malloc(size);
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<char*>(p);
+  }
+
+  std::unique_ptr<char, release_memory> data_;
   std::size_t size_;
 };
 
@@ -75,30 +88,34 @@ void encipher_lines(line_cipher& cipher, std::istream& in, std::ostream& out,
                     std::size_t block_size) {
   line_buffer buffer(block_size);
   std::size_t held = 0;  // bytes of an unfinished line at the front of buffer
+  line_cipher::progress line = cipher.start_of_line();
 
   while (out) {
     if (held == buffer.size()) {
-      // A line is enciphered only once it is whole, so all of it is kept.
+      // A line is written only once it is whole, so all of it is kept.
       try {
-        buffer.grow(held);
+        buffer.grow();
       } catch (const std::bad_alloc&) {
         in.setstate(std::ios::badbit);
         return;
       }
     }
-    const std::size_t got = read_available(in, out, buffer.data() + held, buffer.size() - held);
+    // At most a block at a time, so that what was read is still in cache
+    // when it is enciphered.
+    char* const fresh = buffer.data() + held;
+    const std::size_t got = read_available(in, out, fresh, std::min(buffer.size() - held, block_size));
     if (got == 0) break;
+    cipher.encipher({fresh, got}, line);
 
-    // Every whole line in the buffer goes at once; enciphering leaves the
-    // newlines in place, so the buffer then holds their output.
-    const std::size_t fresh_done = through_last_newline(buffer.data() + held, got);
+    // Enciphering leaves the newlines in place, so the buffer now holds the
+    // output of every line that ended in it.
     const std::size_t total = held + got;
+    const std::size_t fresh_done = through_last_newline(fresh, got);
     if (fresh_done == 0) {
       held = total;
       continue;
     }
     const std::size_t done = held + fresh_done;
-    cipher.encipher({buffer.data(), done});
     write(out, buffer.data(), done);
     held = total - done;
     std::memmove(buffer.data(), buffer.data() + done, held);
@@ -106,7 +123,6 @@ void encipher_lines(line_cipher& cipher, std::istream& in, std::ostream& out,
 
   // A last line without a newline counts, unless reading it failed.
   if (held > 0 && !in.bad() && out) {
-    cipher.encipher({buffer.data(), held});
     write(out, buffer.data(), held);
     out.put('\n');
   }

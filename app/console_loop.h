@@ -8,7 +8,7 @@
 #include "machine/line_cipher.h"
 
 // Writes one enciphered line to out for every line of in, a newline after
-// each, until in ends or out fails. A line is enciphered only once it is
+// each, until in ends or out fails. A line is written only once it is
 // whole. Everything written reaches out before a read that would wait;
 // while more input is at hand, output goes in blocks.
 //
