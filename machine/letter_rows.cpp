@@ -12,16 +12,18 @@ constexpr unsigned quarter_base = 0x40;
 
 constexpr bool is_letter(unsigned b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
 
-// The hot loops need no branch on the byte: how far a byte moves the
-// place on, which bits of the place a byte keeps (none for a newline, which
-// starts a new line), and which bytes a quarter row holds.
-constexpr std::array<std::size_t, 256> place_step = [] {
+// The hot loops need no branch on the byte: how many bytes of rows a byte
+// moves on (one row for a letter), which bits of that offset a byte keeps
+// (none for a newline, which starts a new line), and which bytes a quarter
+// row holds.
+template <std::size_t row_size>
+constexpr std::array<std::size_t, 256> row_step = [] {
   std::array<std::size_t, 256> steps{};
-  for (unsigned b = 0; b < steps.size(); ++b) steps[b] = is_letter(b) ? 1 : 0;
+  for (unsigned b = 0; b < steps.size(); ++b) steps[b] = is_letter(b) ? row_size : 0;
   return steps;
 }();
 
-constexpr std::array<std::size_t, 256> place_keep = [] {
+constexpr std::array<std::size_t, 256> offset_keep = [] {
   std::array<std::size_t, 256> keep{};
   keep.fill(~std::size_t{0});
   keep['\n'] = 0;
@@ -34,42 +36,39 @@ constexpr std::array<std::uint8_t, 256> quarter_mask = [] {
   return masks;
 }();
 
-template <typename Row>
-char from_quarter(const Row& row, unsigned char b) {
-  const unsigned mask = quarter_mask[b];
-  return static_cast<char>((row[b % 64] & mask) | (b & ~mask));
+// A quarter row holds each byte's change, so bytes outside the quarter,
+// masked away, stay as they are.
+char from_quarter(const std::uint8_t* row, unsigned char b) {
+  return static_cast<char>(b ^ (row[b % 64] & quarter_mask[b]));
 }
 
 // Many short lines: the full rows, indexed by the byte itself.
-template <typename Row>
-std::size_t short_lines(char* byte, char* end, const Row* rows, std::size_t place) {
+std::size_t short_lines(char* byte, char* end, const std::uint8_t* rows, std::size_t offset) {
   for (; byte != end; ++byte) {
     const auto b = static_cast<unsigned char>(*byte);
-    *byte = static_cast<char>(rows[place][b]);
-    place = (place + place_step[b]) & place_keep[b];
+    *byte = static_cast<char>(rows[offset + b]);
+    offset = (offset + row_step<256>[b]) & offset_keep[b];
   }
-  return place;
+  return offset;
 }
 
-template <typename Row>
-std::size_t long_lines(char* byte, char* end, const Row* rows, std::size_t place) {
+std::size_t long_lines(char* byte, char* end, const std::uint8_t* rows, std::size_t offset) {
   for (; byte != end; ++byte) {
     const auto b = static_cast<unsigned char>(*byte);
-    *byte = from_quarter(rows[place], b);
-    place = (place + place_step[b]) & place_keep[b];
+    *byte = from_quarter(rows + offset, b);
+    offset = (offset + row_step<64>[b]) & offset_keep[b];
   }
-  return place;
+  return offset;
 }
 
-// Within one line the place only moves on.
-template <typename Row>
-std::size_t within_line(char* byte, char* end, const Row* rows, std::size_t place) {
+// Within one line the row only moves on.
+const std::uint8_t* within_line(char* byte, char* end, const std::uint8_t* row) {
   for (; byte != end; ++byte) {
     const auto b = static_cast<unsigned char>(*byte);
-    *byte = from_quarter(rows[place], b);
-    place += place_step[b];
+    *byte = from_quarter(row, b);
+    row += row_step<64>[b];
   }
-  return place;
+  return row;
 }
 
 bool has_newline(const char* begin, std::size_t size) { return std::memchr(begin, '\n', size) != nullptr; }
@@ -81,23 +80,21 @@ letter_rows::letter_rows(const tabulated_transform& transform, const slot_values
 
 std::size_t letter_rows::next_rows(std::size_t place) {
   if (place == period) return 0;
-  quarter_row identity{};
-  std::iota(identity.begin(), identity.end(), std::uint8_t{quarter_base});
   const std::size_t wanted = std::clamp(rows_.size() * 2, std::size_t{64}, period);
   rows_.reserve(wanted);
   while (rows_.size() < wanted) {
     step_rotors(next_positions_);
-    quarter_row& row = rows_.emplace_back(identity);
+    quarter_row& row = rows_.emplace_back();
+    full_row full{};
+    std::iota(full.begin(), full.end(), std::uint8_t{0});
     for (std::size_t k = 0; k < letter_count; ++k) {
       const std::uint8_t result = transform_.encode(k, next_positions_);
-      row['a' - quarter_base + k] = static_cast<std::uint8_t>(result + 'a');
-      row['A' - quarter_base + k] = static_cast<std::uint8_t>(result + 'A');
+      for (const unsigned base : {unsigned{'a'}, unsigned{'A'}}) {
+        full[base + k] = static_cast<std::uint8_t>(result + base);
+        row[base - quarter_base + k] = static_cast<std::uint8_t>(full[base + k] ^ (base + k));
+      }
     }
-    if (first_rows_.size() < full_rows) {
-      full_row& full = first_rows_.emplace_back();
-      std::iota(full.begin(), full.end(), std::uint8_t{0});
-      std::copy(row.begin(), row.end(), full.begin() + quarter_base);
-    }
+    if (first_rows_.size() < full_rows) first_rows_.push_back(full);
   }
   return place;
 }
@@ -113,15 +110,18 @@ void letter_rows::encipher(std::span<char> text, std::size_t& line_place) {
     const auto left = static_cast<std::size_t>(end - byte);
     const std::size_t in_first = place < first_rows_.size() ? std::min(left, first_rows_.size() - place) : 0;
     if (in_first > 0 && has_newline(byte, in_first)) {
-      place = short_lines(byte, byte + in_first, first_rows_.data(), place);
+      const auto* rows = first_rows_.data()->data();
+      place = short_lines(byte, byte + in_first, rows, place * sizeof(full_row)) / sizeof(full_row);
       byte += in_first;
       continue;
     }
     const std::size_t stretch = std::min(left, rows_.size() - place);
+    const auto* rows = rows_.data()->data();
     if (has_newline(byte, stretch)) {
-      place = long_lines(byte, byte + stretch, rows_.data(), place);
+      place = long_lines(byte, byte + stretch, rows, place * sizeof(quarter_row)) / sizeof(quarter_row);
     } else {
-      place = within_line(byte, byte + stretch, rows_.data(), place);
+      const auto* row = within_line(byte, byte + stretch, rows + place * sizeof(quarter_row));
+      place = static_cast<std::size_t>(row - rows) / sizeof(quarter_row);
     }
     byte += stretch;
   }

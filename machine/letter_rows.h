@@ -24,8 +24,9 @@ class letter_rows {
   void encipher(std::span<char> text, std::size_t& place);
 
  private:
-  // Output for the bytes 0x40 to 0x7F, the quarter that holds both cases.
-  // Small rows keep a whole period of them near the processor.
+  // The change, output xor input, of the bytes 0x40 to 0x7F, the quarter
+  // that holds both cases. Small rows keep a whole period near the
+  // processor.
   using quarter_row = std::array<std::uint8_t, 64>;
   // Output for every byte, for the first places: the short lines.
   using full_row = std::array<std::uint8_t, 256>;
@@ -34,7 +35,6 @@ class letter_rows {
   // Called when a line reaches the end of the rows built so far: builds
   // more, or wraps round at the end of the period. Returns the place to use.
   std::size_t next_rows(std::size_t place);
-  std::size_t encipher_stretch(char* begin, char* end, std::size_t place) const;
 
   const tabulated_transform& transform_;
   std::vector<quarter_row> rows_;
