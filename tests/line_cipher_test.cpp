@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -115,6 +116,47 @@ TEST_P(LineCipherTest, StartPositionsOutsideTheLettersStepEveryLetter) {
     line_cipher cipher(machine);
     EXPECT_EQ(enciphered(cipher, line), reference_line(machine, line))
         << start[0] << " " << start[1] << " " << start[2];
+    // In two pieces, the second going on from where the first stopped.
+    std::string text = line;
+    line_cipher::progress progress = cipher.start_of_line();
+    cipher.encipher(std::span<char>(text).first(1000), progress);
+    cipher.encipher(std::span<char>(text).subspan(1000), progress);
+    EXPECT_EQ(text, reference_line(machine, line)) << "in pieces";
+  }
+}
+
+TEST_P(LineCipherTest, ABlockOfManyLinesGivesEachLineAsAlone) {
+  std::mt19937_64 random(GetParam());
+  enigma_machine machine;
+  fill_wild(machine, random);
+  std::uniform_int_distribution<std::int64_t> position(0, 25);
+  for (auto& start : machine.start_position) start = position(random);
+
+  // Lengths around the places where the cipher changes its tables.
+  std::uniform_int_distribution<std::size_t> length(0, 400);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::string block;
+  std::string expected;
+  for (int n = 0; n < 300; ++n) {
+    std::string line(length(random), ' ');
+    for (char& c : line) {
+      do c = static_cast<char>(byte(random) % 3 ? 'a' + byte(random) % 26 : byte(random));
+      while (c == '\n');
+    }
+    block += line + "\n";
+    expected += reference_line(machine, line) + "\n";
+  }
+  line_cipher cipher(machine);
+  EXPECT_EQ(enciphered(cipher, block), expected);
+
+  // The same block in pieces of every size, as the console loop reads it.
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{130}, std::size_t{4096}}) {
+    std::string text = block;
+    line_cipher::progress line = cipher.start_of_line();
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+      cipher.encipher(std::span<char>(text).subspan(at, std::min(piece, text.size() - at)), line);
+    }
+    EXPECT_EQ(text, expected) << "pieces of " << piece;
   }
 }
 
