@@ -12,38 +12,15 @@
 
 #include "machine/enigma_machine.h"
 #include "settings/readers.h"
+#include "tests/settings_test_support.h"
 
 namespace {
 
-// Names each instantiated case after its name field.
-struct case_name {
-  template <typename T>
-  std::string operator()(const testing::TestParamInfo<T>& param_info) const {
-    return std::string(param_info.param.name);
-  }
-};
+using namespace settings_test;
 
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 
-// Wirings whose inverses are easy to see: the alphabet maps to itself, the
-// shift maps k to k + 1 (undone by the shift back), the reversal and the
-// neighbour swap are their own inverses.
-constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyz";
-constexpr std::string_view kShifted = "bcdefghijklmnopqrstuvwxyza";
-constexpr std::string_view kShiftedBack = "zabcdefghijklmnopqrstuvwxy";
-constexpr std::string_view kReversed = "zyxwvutsrqponmlkjihgfedcba";
-constexpr std::string_view kSwapped = "badcfehgjilknmporqtsvuxwzy";
 
-// The wiring that a string of letters a to z names; places past its end
-// are 0, so "" is the all-zero row.
-wiring wiring_of(std::string_view letters) {
-  wiring row{};
-  for (std::size_t k = 0; k < letters.size() && k < row.size(); ++k) {
-    row[k] = static_cast<std::int8_t>(letters[k] - 'a');
-  }
-  return row;
-}
+
 
 std::string text(std::initializer_list<std::string_view> parts) {
   std::string out;

@@ -10,21 +10,15 @@
 
 #include "machine/enigma_machine.h"
 #include "settings/readers.h"
+#include "tests/settings_test_support.h"
 
 namespace {
 
-// Names each instantiated case after its name field.
-struct case_name {
-  template <typename T>
-  std::string operator()(const testing::TestParamInfo<T>& param_info) const {
-    return std::string(param_info.param.name);
-  }
-};
+using namespace settings_test;
+
 
 using namespace std::string_view_literals;
 
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 
 // Letter indices are the byte, as a signed 8-bit value, minus 97; the board
 // lists each entry key -> value.

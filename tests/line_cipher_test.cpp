@@ -60,14 +60,20 @@ void fill_wild(enigma_machine& machine, std::mt19937_64& random) {
   }
 }
 
-class LineCipherTest : public testing::TestWithParam<std::uint64_t> {};
+// Wild settings with start positions in 0 to 25, a new set for each seed.
+class LineCipherTest : public testing::TestWithParam<std::uint64_t> {
+ protected:
+  void SetUp() override {
+    fill_wild(machine, random);
+    std::uniform_int_distribution<std::int64_t> position(0, 25);
+    for (auto& start : machine.start_position) start = position(random);
+  }
+
+  std::mt19937_64 random{GetParam()};
+  enigma_machine machine;
+};
 
 TEST_P(LineCipherTest, TableAgreesWithEncodeLetterAtEveryPlaceOfAPeriod) {
-  std::mt19937_64 random(GetParam());
-  enigma_machine machine;
-  fill_wild(machine, random);
-  std::uniform_int_distribution<std::int64_t> position(0, 25);
-  for (auto& start : machine.start_position) start = position(random);
 
   line_cipher cipher(machine);
   // Line j holds letter (k + j) mod 26 at place k, so the 26 lines together
@@ -82,11 +88,6 @@ TEST_P(LineCipherTest, TableAgreesWithEncodeLetterAtEveryPlaceOfAPeriod) {
 }
 
 TEST_P(LineCipherTest, LinesLongerThanAPeriodWrapRound) {
-  std::mt19937_64 random(GetParam());
-  enigma_machine machine;
-  fill_wild(machine, random);
-  std::uniform_int_distribution<std::int64_t> position(0, 25);
-  for (auto& start : machine.start_position) start = position(random);
 
   std::uniform_int_distribution<int> byte(0, 255);
   std::string line;
@@ -102,9 +103,6 @@ TEST_P(LineCipherTest, LinesLongerThanAPeriodWrapRound) {
 }
 
 TEST_P(LineCipherTest, StartPositionsOutsideTheLettersStepEveryLetter) {
-  std::mt19937_64 random(GetParam());
-  enigma_machine machine;
-  fill_wild(machine, random);
   constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
   constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
   const std::array<slot_values, 5> starts = {{
@@ -126,11 +124,6 @@ TEST_P(LineCipherTest, StartPositionsOutsideTheLettersStepEveryLetter) {
 }
 
 TEST_P(LineCipherTest, ABlockOfManyLinesGivesEachLineAsAlone) {
-  std::mt19937_64 random(GetParam());
-  enigma_machine machine;
-  fill_wild(machine, random);
-  std::uniform_int_distribution<std::int64_t> position(0, 25);
-  for (auto& start : machine.start_position) start = position(random);
 
   // Lengths around the places where the cipher changes its tables.
   std::uniform_int_distribution<std::size_t> length(0, 400);

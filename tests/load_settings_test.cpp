@@ -13,40 +13,21 @@
 #include <gtest/gtest.h>
 
 #include "machine/enigma_machine.h"
+#include "tests/settings_test_support.h"
 
 namespace {
 
-// Names each instantiated case after its name field.
-struct case_name {
-  template <typename T>
-  std::string operator()(const testing::TestParamInfo<T>& param_info) const {
-    return std::string(param_info.param.name);
-  }
-};
+using namespace settings_test;
+
 
 using namespace std::string_view_literals;
 
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 constexpr int kEnd = std::char_traits<char>::eof();
 
-constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyz";
-constexpr std::string_view kShifted = "bcdefghijklmnopqrstuvwxyza";
-constexpr std::string_view kShiftedBack = "zabcdefghijklmnopqrstuvwxy";
-constexpr std::string_view kSwapped = "badcfehgjilknmporqtsvuxwzy";
 
 constexpr std::string_view kConfigName = "enigma_config.ef";
 constexpr std::string_view kKeyName = "enigma_init.ef";
 
-// The wiring that a string of letters a to z names; places past its end
-// are 0, so "" is the all-zero row.
-wiring wiring_of(std::string_view letters) {
-  wiring row{};
-  for (std::size_t k = 0; k < letters.size() && k < row.size(); ++k) {
-    row[k] = static_cast<std::int8_t>(letters[k] - 'a');
-  }
-  return row;
-}
 
 void write_file(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary);

@@ -1,0 +1,373 @@
+// libFuzzer target: loads a machine configuration and a key through the
+// settings readers, then enciphers lines of text with line_cipher, one line
+// at a time and through the console loop that run uses, and checks what must
+// hold for any input, however malformed.
+//
+// Input layout: CONFIG "\n%%\n" KEY "\n%%\n" TEXT
+//   The input is cut at its first two occurrences of the four bytes
+//   "\n%%\n". CONFIG is read as "enigma_config.ef", KEY as "enigma_init.ef",
+//   and TEXT is split into lines at '\n' the way std::getline does it (no
+//   trailing empty line; a last line without '\n' counts). With only one
+//   separator there is no text; with none the whole input is the
+//   configuration and the key file is missing, which the reader sees as a
+//   stream that starts failed. Text may contain the separator again. A
+//   separator rather than a length prefix keeps the corpus readable and lets
+//   ordinary byte mutations keep the three parts apart; the separator's own
+//   '\n' is not part of the settings, so a part can end without a line end.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ios>
+#include <limits>
+#include <optional>
+#include <span>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/console_loop.h"
+#include "machine/enigma_machine.h"
+#include "machine/line_cipher.h"
+#include "settings/readers.h"
+
+namespace {
+
+constexpr std::string_view part_separator = "\n%%\n";
+
+// Letters, so that a routine that runs past its span and enciphers them
+// changes them.
+constexpr std::string_view guard_bytes = "QzqZmMwWkKaAyYbB";
+
+struct fuzz_input {
+  std::string_view config;
+  std::optional<std::string_view> key;  // nullopt: the key file is missing
+  std::string_view text;
+};
+
+fuzz_input split_input(std::string_view data) {
+  fuzz_input parts{data, std::nullopt, {}};
+  const std::size_t first = data.find(part_separator);
+  if (first == std::string_view::npos) return parts;
+  parts.config = data.substr(0, first);
+  const std::string_view rest = data.substr(first + part_separator.size());
+  const std::size_t second = rest.find(part_separator);
+  if (second == std::string_view::npos) {
+    parts.key = rest;
+    return parts;
+  }
+  parts.key = rest.substr(0, second);
+  parts.text = rest.substr(second + part_separator.size());
+  return parts;
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) {
+      lines.push_back(text);
+      break;
+    }
+    lines.push_back(text.substr(0, end));
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+[[noreturn]] void invariant_broken(const char* what) {
+  std::fprintf(stderr, "invariant broken: %s\n", what);
+  std::abort();
+}
+
+void require(bool holds, const char* what) {
+  if (!holds) invariant_broken(what);
+}
+
+bool is_letter_index(std::int64_t value) { return value >= 0 && value < 26; }
+
+// 0 for a byte that is no ASCII letter, else the code of 'a' or 'A'.
+unsigned letter_base(char byte) {
+  const auto b = static_cast<unsigned char>(byte);
+  if (b >= 'a' && b <= 'z') return 'a';
+  if (b >= 'A' && b <= 'Z') return 'A';
+  return 0;
+}
+
+// The letter index the routine produced for a letter byte: its output byte
+// minus the case base of the input byte, modulo 256.
+std::uint8_t result_index(char in, char out) {
+  return static_cast<std::uint8_t>(static_cast<unsigned char>(out) - letter_base(in));
+}
+
+void load(const fuzz_input& input, enigma_machine& machine) {
+  std::string word;
+  std::istringstream config{std::string{input.config}};
+  read_machine_config(config, machine, word);
+
+  std::istringstream key{std::string{input.key.value_or(std::string_view{})}};
+  if (!input.key) key.setstate(std::ios::failbit);
+  read_key(key, machine);
+}
+
+std::size_t rows_loaded(std::int64_t rotor_count) {
+  return static_cast<std::size_t>(
+      std::clamp<std::int64_t>(rotor_count, 0, static_cast<std::int64_t>(wiring_rows) - 1));
+}
+
+bool all_zero(const wiring& row) {
+  return std::all_of(row.begin(), row.end(), [](std::int8_t e) { return e == 0; });
+}
+
+bool all_letter_indices(const wiring& row) {
+  return std::all_of(row.begin(), row.end(), [](std::int8_t e) { return is_letter_index(e); });
+}
+
+void check_loaded(const enigma_machine& machine) {
+  require(all_letter_indices(machine.reflector), "reflector entry outside 0..25");
+  const std::size_t loaded = rows_loaded(machine.rotor_count);
+  for (std::size_t r = 0; r < wiring_rows; ++r) {
+    const wiring& forward = machine.rotor_wiring[r];
+    const wiring& inverse = machine.inverse_wiring[r];
+    require(all_letter_indices(forward), "rotor_wiring entry outside 0..25");
+    require(all_letter_indices(inverse), "inverse_wiring entry outside 0..25");
+    if (r == 0 || r > loaded) {
+      require(all_zero(forward) && all_zero(inverse), "a row that was never loaded is not zero");
+      continue;
+    }
+    // A repeated image keeps its highest place, a missing one keeps 0.
+    wiring expected{};
+    for (std::size_t k = 0; k < letter_count; ++k) {
+      expected[static_cast<std::size_t>(forward[k])] = static_cast<std::int8_t>(k);
+    }
+    require(inverse == expected, "inverse row not derived from its rotor row");
+  }
+  // Every key and value is a settings byte, taken as signed 8 bits, minus 'a'.
+  for (const auto& [key, value] : machine.plugboard) {
+    require(key >= -225 && key <= 30 && value >= -225 && value <= 30,
+            "plugboard entry that no settings byte gives");
+  }
+}
+
+// The bytes encode_letter may return besides 0..25: the low 8 bits of a
+// plugboard value outside 0..25 whose key the way out can look up.
+std::array<bool, 256> stray_results(const enigma_machine& machine) {
+  std::array<bool, 256> stray{};
+  for (std::int64_t k = 0; k < 26; ++k) {
+    const auto found = machine.plugboard.find(k);
+    if (found != machine.plugboard.end() && !is_letter_index(found->second)) {
+      stray[static_cast<std::uint8_t>(found->second)] = true;
+    }
+  }
+  return stray;
+}
+
+bool is_permutation_with_inverse(const wiring& forward, const wiring& inverse) {
+  std::array<bool, letter_count> seen{};
+  for (std::size_t k = 0; k < letter_count; ++k) {
+    const std::int8_t v = forward[k];
+    if (!is_letter_index(v)) return false;
+    const auto image = static_cast<std::size_t>(v);
+    if (seen[image] || inverse[image] != static_cast<std::int8_t>(k)) return false;
+    seen[image] = true;
+  }
+  return true;
+}
+
+// The table conditions under which the transform is its own inverse; the
+// positions are checked per line, since a line's length bounds how far they
+// move.
+bool reciprocal_tables(const enigma_machine& machine) {
+  const auto rotors = static_cast<std::int64_t>(rows_loaded(machine.rotor_count));
+  for (const std::int64_t number : machine.rotor_number) {
+    if (number < 1 || number > rotors) return false;
+    const auto row = static_cast<std::size_t>(number);
+    if (!is_permutation_with_inverse(machine.rotor_wiring[row], machine.inverse_wiring[row])) {
+      return false;
+    }
+  }
+  for (std::size_t i = 0; i < letter_count; ++i) {
+    const std::int8_t image = machine.reflector[i];
+    if (!is_letter_index(image)) return false;
+    if (machine.reflector[static_cast<std::size_t>(image)] != static_cast<std::int8_t>(i)) {
+      return false;
+    }
+  }
+  for (std::int64_t k = 0; k < 26; ++k) {
+    const auto found = machine.plugboard.find(k);
+    if (found == machine.plugboard.end()) continue;
+    const std::int64_t partner = found->second;
+    if (!is_letter_index(partner)) return false;
+    const auto back = machine.plugboard.find(partner);
+    if (back == machine.plugboard.end() || back->second != k) return false;
+  }
+  return true;
+}
+
+bool reflector_has_fixed_point(const enigma_machine& machine) {
+  for (std::size_t i = 0; i < letter_count; ++i) {
+    if (machine.reflector[i] == static_cast<std::int8_t>(i)) return true;
+  }
+  return false;
+}
+
+// No sum or difference of the transform wraps while the positions stay
+// within [min + 26, max - 25]; a line moves each of them up by at most its
+// number of letters.
+bool positions_far_from_limits(const slot_values& start, std::size_t letters) {
+  constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min() + 26;
+  const std::int64_t highest =
+      std::numeric_limits<std::int64_t>::max() - 25 - static_cast<std::int64_t>(letters);
+  return std::all_of(start.begin(), start.end(),
+                     [&](std::int64_t p) { return p >= lowest && p <= highest; });
+}
+
+// The plain definition of a line: step the positions like an odometer before
+// each letter, encipher the letter at those positions, keep its case base.
+std::string reference_encipher(const enigma_machine& machine, std::string_view line) {
+  std::array<std::uint64_t, 3> position{};
+  for (std::size_t s = 0; s < position.size(); ++s) {
+    position[s] = static_cast<std::uint64_t>(machine.start_position[s]);
+  }
+  std::string out{line};
+  for (char& byte : out) {
+    const unsigned base = letter_base(byte);
+    if (base == 0) continue;
+    for (const std::size_t slot : {right_slot, middle_slot, left_slot}) {
+      position[slot] += 1;  // wraps like the signed value, without overflow
+      if (position[slot] != 26) break;
+      position[slot] = 0;
+    }
+    const std::uint8_t result = machine.encode_letter(
+        static_cast<std::int8_t>(static_cast<unsigned char>(byte) - base),
+        static_cast<std::int64_t>(position[left_slot]),
+        static_cast<std::int64_t>(position[middle_slot]),
+        static_cast<std::int64_t>(position[right_slot]));
+    byte = static_cast<char>(static_cast<unsigned char>(result + base));
+  }
+  return out;
+}
+
+// Enciphers a copy in a buffer of exactly the line's size, so that the
+// sanitizer sees any access past either end.
+std::string encipher_exact(line_cipher& cipher, std::string_view line) {
+  std::vector<char> buffer(line.begin(), line.end());
+  cipher.encipher(buffer);
+  return {buffer.begin(), buffer.end()};
+}
+
+// Enciphers a copy between guard bytes inside one larger buffer, where the
+// sanitizer cannot see a stray access, and at a start offset that varies
+// with the line so that code relying on alignment is exercised too.
+std::string encipher_guarded(line_cipher& cipher, std::string_view line) {
+  const std::size_t lead = 1 + line.size() % (guard_bytes.size() - 1);
+  std::string buffer;
+  buffer.append(guard_bytes.substr(0, lead));
+  buffer.append(line);
+  buffer.append(guard_bytes);
+  cipher.encipher(std::span<char>{buffer}.subspan(lead, line.size()));
+  require(std::string_view{buffer}.substr(0, lead) == guard_bytes.substr(0, lead),
+          "a byte before the line was written");
+  require(std::string_view{buffer}.substr(lead + line.size()) == guard_bytes,
+          "a byte after the line was written");
+  return buffer.substr(lead, line.size());
+}
+
+std::string flip_case(std::string_view line) {
+  std::string flipped{line};
+  for (char& byte : flipped) {
+    if (letter_base(byte) != 0) byte = static_cast<char>(byte ^ 0x20);
+  }
+  return flipped;
+}
+
+struct line_checks {
+  const enigma_machine& machine;
+  line_cipher& cipher;
+  std::array<bool, 256> stray;
+  bool reciprocal;
+  bool fixed_point_free;
+
+  // Returns the enciphered line. The routine works in place, so its output
+  // keeps the line's length as long as it writes nothing outside the line,
+  // which the guarded copy checks.
+  std::string run(std::string_view line) const {
+    const std::string out = encipher_exact(cipher, line);
+    std::size_t letters = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (letter_base(line[i]) == 0) {
+        require(out[i] == line[i], "a byte that is no letter changed");
+        continue;
+      }
+      ++letters;
+      const std::uint8_t result = result_index(line[i], out[i]);
+      require(result < 26 || stray[result], "a letter became a byte no plugboard value explains");
+    }
+
+    require(encipher_guarded(cipher, line) == out,
+            "the same line gave another output in another buffer");
+    require(reference_encipher(machine, line) == out,
+            "the line differs from stepping and encode_letter letter by letter");
+
+    // The case of a letter chooses only the base its result is added to.
+    const std::string flipped = flip_case(line);
+    const std::string flipped_out = encipher_exact(cipher, flipped);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (letter_base(line[i]) == 0) continue;
+      require(result_index(flipped[i], flipped_out[i]) == result_index(line[i], out[i]),
+              "a letter and its other case gave different results");
+    }
+
+    if (!reciprocal || !positions_far_from_limits(machine.start_position, letters)) return out;
+    require(encipher_exact(cipher, out) == line, "enciphering the output again did not restore the line");
+    if (fixed_point_free) {
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        require(letter_base(line[i]) == 0 || out[i] != line[i],
+                "a letter enciphered to itself with a reflector without fixed points");
+      }
+    }
+    return out;
+  }
+};
+
+// The whole text through the console loop, as run hands it over, and again
+// with a small block so that lines straddle reads and the buffer grows. Its
+// output is each line's output followed by a newline.
+void check_console_loop(line_cipher& cipher, std::string_view text, const std::string& expected) {
+  {
+    std::istringstream in{std::string{text}};
+    std::ostringstream out;
+    encipher_lines(cipher, in, out);
+    require(out.str() == expected, "the console loop gave other output than the lines one by one");
+  }
+  std::istringstream in{std::string{text}};
+  std::ostringstream out;
+  encipher_lines(cipher, in, out, 1 + text.size() % 61);
+  require(out.str() == expected, "the console loop with a small block gave other output");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes{reinterpret_cast<const char*>(data), size};
+  const fuzz_input input = split_input(bytes);
+
+  enigma_machine machine;
+  load(input, machine);
+  check_loaded(machine);
+
+  line_cipher cipher{machine};
+  const line_checks checks{machine, cipher, stray_results(machine), reciprocal_tables(machine),
+                           !reflector_has_fixed_point(machine)};
+  std::string expected;
+  for (const std::string_view line : split_lines(input.text)) {
+    expected += checks.run(line);
+    expected += '\n';
+  }
+  check_console_loop(cipher, input.text, expected);
+  return 0;
+}
