@@ -50,7 +50,9 @@ void fill_test_wirings(enigma_machine& machine) {
   for (std::size_t k = 0; k < letter_count; ++k) machine.reflector[k] = letter_entry(k ^ 1);
 }
 
-void set_key(enigma_machine& machine, const slot_values& rotor_number, const byte_pairs& pairs) {
+// The test wirings with a key: rotor numbers and plug pairs.
+void set_up(enigma_machine& machine, const slot_values& rotor_number, const byte_pairs& pairs) {
+  fill_test_wirings(machine);
   machine.rotor_number = rotor_number;
   for (const auto& [first, second] : pairs) {
     enter_plug_pair(machine.plugboard, plug_index(first), plug_index(second));
@@ -105,8 +107,7 @@ class EncodeLetterImagesTest : public testing::TestWithParam<images_case> {};
 TEST_P(EncodeLetterImagesTest, EveryLetter) {
   const images_case& c = GetParam();
   enigma_machine machine;
-  fill_test_wirings(machine);
-  set_key(machine, c.rotor_number, c.plugs);
+  set_up(machine, c.rotor_number, c.plugs);
   const plugboard_map board_before = machine.plugboard;
   ASSERT_EQ(c.images.size(), letter_count);
   for (std::size_t letter = 0; letter < letter_count; ++letter) {
@@ -181,8 +182,7 @@ class EncodeLetterTraceTest : public testing::TestWithParam<letter_case> {};
 TEST_P(EncodeLetterTraceTest, OneLetter) {
   const letter_case& c = GetParam();
   enigma_machine machine;
-  fill_test_wirings(machine);
-  set_key(machine, c.rotor_number, c.plugs);
+  set_up(machine, c.rotor_number, c.plugs);
   const plugboard_map board_before = machine.plugboard;
   EXPECT_EQ(encode(machine, c.letter, c.positions), c.expected);
   EXPECT_EQ(machine.plugboard, board_before);
@@ -214,11 +214,9 @@ TEST(EncodeLetter, RotorNumbersOutsideTheTableActAsZero) {
       slot_values with_zero = {2, 3, 4};
       with_zero[slot] = 0;
       enigma_machine bad_machine;
-      fill_test_wirings(bad_machine);
-      set_key(bad_machine, with_bad, {{'a', 'e'}});
+      set_up(bad_machine, with_bad, {{'a', 'e'}});
       enigma_machine zero_machine;
-      fill_test_wirings(zero_machine);
-      set_key(zero_machine, with_zero, {{'a', 'e'}});
+      set_up(zero_machine, with_zero, {{'a', 'e'}});
       for (const slot_values& at : positions) {
         for (std::int64_t letter = 0; letter < 26; ++letter) {
           EXPECT_EQ(encode(bad_machine, letter, at), encode(zero_machine, letter, at)) << "letter " << letter;
@@ -228,8 +226,7 @@ TEST(EncodeLetter, RotorNumbersOutsideTheTableActAsZero) {
   }
   // All three outside: only row 0 is read, so (0 - right) mod 26 = 21.
   enigma_machine machine;
-  fill_test_wirings(machine);
-  set_key(machine, {-1, 11, kMin}, {});
+  set_up(machine, {-1, 11, kMin}, {});
   for (std::int64_t letter = 0; letter < 26; ++letter) EXPECT_EQ(encode(machine, letter, {7, 3, 5}), 21);
 }
 
