@@ -102,9 +102,9 @@ echo "== $runs alternating runs each, median wall time; output to $out"
 # the figure is borderline on this machine and the row says so.
 printf '%-9s %7s %9s %6s %8s %7s  %-6s %7s  %s\n' input tr_ms enigma_ms ratio pair_med target result peak_MB output
 summary=()
-for spec in prose:2.5 words:3.5 one_line:2.5; do
-  name=${spec%%:*}
-  target=${spec#*:}
+for input_target in prose:2.5 words:3.5 one_line:2.5; do
+  name=${input_target%%:*}
+  target=${input_target#*:}
   input=$data_dir/$name.txt
   check_output "$input"
   time_run "$input" tr a-zA-Z n-za-mN-ZA-M >/dev/null # page cache warm-up
