@@ -4,13 +4,12 @@
 #include <cstring>
 #include <numeric>
 
+#include "machine/letter_byte.h"
 #include "machine/rotor_stepping.h"
 
 namespace {
 
 constexpr unsigned quarter_base = 0x40;
-
-constexpr bool is_letter(unsigned b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
 
 // The hot loops need no branch on the byte: how many bytes of rows a byte
 // moves on (one row for a letter), which bits of that offset a byte keeps
@@ -19,7 +18,9 @@ constexpr bool is_letter(unsigned b) { return (b >= 'a' && b <= 'z') || (b >= 'A
 template <std::size_t row_size>
 constexpr std::array<std::size_t, 256> row_step = [] {
   std::array<std::size_t, 256> steps{};
-  for (unsigned b = 0; b < steps.size(); ++b) steps[b] = is_letter(b) ? row_size : 0;
+  for (unsigned b = 0; b < steps.size(); ++b) {
+    steps[b] = letter_base(static_cast<unsigned char>(b)) != 0 ? row_size : 0;
+  }
   return steps;
 }();
 
@@ -85,16 +86,19 @@ std::size_t letter_rows::next_rows(std::size_t place) {
   while (rows_.size() < wanted) {
     step_rotors(next_positions_);
     quarter_row& row = rows_.emplace_back();
-    full_row full{};
-    std::iota(full.begin(), full.end(), std::uint8_t{0});
     for (std::size_t k = 0; k < letter_count; ++k) {
       const std::uint8_t result = transform_.encode(k, next_positions_);
       for (const unsigned base : {unsigned{'a'}, unsigned{'A'}}) {
-        full[base + k] = static_cast<std::uint8_t>(result + base);
-        row[base - quarter_base + k] = static_cast<std::uint8_t>(full[base + k] ^ (base + k));
+        const auto output = static_cast<std::uint8_t>(result + base);
+        row[base - quarter_base + k] = static_cast<std::uint8_t>(output ^ (base + k));
       }
     }
-    if (first_rows_.size() < full_rows) first_rows_.push_back(full);
+    if (first_rows_.size() < full_rows) {
+      // The same row with every byte's output spelt out.
+      full_row& full = first_rows_.emplace_back();
+      std::iota(full.begin(), full.end(), std::uint8_t{0});
+      for (std::size_t i = 0; i < row.size(); ++i) full[quarter_base + i] ^= row[i];
+    }
   }
   return place;
 }

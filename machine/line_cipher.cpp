@@ -2,16 +2,10 @@
 
 #include <algorithm>
 
+#include "machine/letter_byte.h"
 #include "machine/rotor_stepping.h"
 
 namespace {
-
-// The base a letter's index is counted from, or 0 for any other byte.
-constexpr unsigned letter_base(unsigned char b) {
-  if (b >= 'a' && b <= 'z') return 'a';
-  if (b >= 'A' && b <= 'Z') return 'A';
-  return 0;
-}
 
 bool in_letter_range(std::int64_t position) { return position >= 0 && position < 26; }
 
