@@ -20,7 +20,10 @@ using plugboard_map = std::map<std::int64_t, std::int64_t>;
 
 // The simulated machine: its hardware (wirings, reflector), its key (rotor
 // numbers, start positions, plugboard) and the two counts read with them.
-// Created zeroed, filled once by load_settings, only read afterwards.
+// Created zeroed, filled once by load_settings, only read afterwards. The
+// wiring rows and the reflector are filled by settings/config_reader.cpp,
+// the key fields and the plugboard by settings/key_reader.cpp, the
+// plugboard's entries through machine/plugboard.h.
 class enigma_machine {
  public:
   wiring_table rotor_wiring{};
@@ -36,13 +39,17 @@ class enigma_machine {
   enigma_machine(const enigma_machine&) = delete;
   enigma_machine& operator=(const enigma_machine&) = delete;
 
-  // Loads the settings, then enciphers standard input to standard output.
+  // Loads the settings, then enciphers standard input to standard output
+  // (app/run.cpp). Lines go through line_cipher (machine/line_cipher.h),
+  // whose tables are built from the same stages as encode_letter.
   void run();
 
-  // Fills the machine from "enigma_config.ef" and "enigma_init.ef".
+  // Fills the machine from "enigma_config.ef" and "enigma_init.ef"
+  // (settings/load_settings.cpp, with the readers of settings/readers.h).
   void load_settings();
 
-  // Takes one letter index through plugboard, rotors, reflector and back.
+  // Takes one letter index through plugboard, rotors, reflector and back
+  // (machine/letter_transform.cpp).
   std::uint8_t encode_letter(std::int8_t letter, std::int64_t left,
                              std::int64_t middle, std::int64_t right) const;
 };

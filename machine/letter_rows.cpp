@@ -1,8 +1,8 @@
 #include "machine/letter_rows.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <numeric>
 
 #include "machine/letter_byte.h"
 #include "machine/rotor_stepping.h"
@@ -13,7 +13,7 @@ constexpr unsigned quarter_base = 0x40;
 
 // The hot loops need no branch on the byte: how many bytes of rows a byte
 // moves on (one row for a letter), which bits of that offset a byte keeps
-// (none for a newline, which starts a new line), and which bytes a quarter
+// (none for a newline, which starts a new line), and which bytes a change
 // row holds.
 template <std::size_t row_size>
 constexpr std::array<std::size_t, 256> row_step = [] {
@@ -37,97 +37,100 @@ constexpr std::array<std::uint8_t, 256> quarter_mask = [] {
   return masks;
 }();
 
-// A quarter row holds each byte's change, so bytes outside the quarter,
+// A change row holds each byte's change, so bytes outside its quarter,
 // masked away, stay as they are.
-char from_quarter(const std::uint8_t* row, unsigned char b) {
+char changed(const std::uint8_t* row, unsigned char b) {
   return static_cast<char>(b ^ (row[b % 64] & quarter_mask[b]));
 }
 
-// Many short lines: the full rows, indexed by the byte itself.
-std::size_t short_lines(char* byte, char* end, const std::uint8_t* rows, std::size_t offset) {
-  for (; byte != end; ++byte) {
-    const auto b = static_cast<unsigned char>(*byte);
-    *byte = static_cast<char>(rows[offset + b]);
+// Many short lines: the output rows, indexed by the byte itself.
+std::size_t short_lines(std::span<char> text, const std::uint8_t* rows, std::size_t offset) {
+  for (char& byte : text) {
+    const auto b = static_cast<unsigned char>(byte);
+    byte = static_cast<char>(rows[offset + b]);
     offset = (offset + row_step<256>[b]) & offset_keep[b];
   }
   return offset;
 }
 
-std::size_t long_lines(char* byte, char* end, const std::uint8_t* rows, std::size_t offset) {
-  for (; byte != end; ++byte) {
-    const auto b = static_cast<unsigned char>(*byte);
-    *byte = from_quarter(rows + offset, b);
+std::size_t long_lines(std::span<char> text, const std::uint8_t* rows, std::size_t offset) {
+  for (char& byte : text) {
+    const auto b = static_cast<unsigned char>(byte);
+    byte = changed(rows + offset, b);
     offset = (offset + row_step<64>[b]) & offset_keep[b];
   }
   return offset;
 }
 
-// Within one line the row only moves on.
-const std::uint8_t* within_line(char* byte, char* end, const std::uint8_t* row) {
-  for (; byte != end; ++byte) {
-    const auto b = static_cast<unsigned char>(*byte);
-    *byte = from_quarter(row, b);
-    row += row_step<64>[b];
+// Within one line the offset only moves on.
+std::size_t within_line(std::span<char> text, const std::uint8_t* rows, std::size_t offset) {
+  for (char& byte : text) {
+    const auto b = static_cast<unsigned char>(byte);
+    byte = changed(rows + offset, b);
+    offset += row_step<64>[b];
   }
-  return row;
+  return offset;
 }
 
-bool has_newline(const char* begin, std::size_t size) { return std::memchr(begin, '\n', size) != nullptr; }
+bool has_newline(std::span<const char> text) {
+  return std::memchr(text.data(), '\n', text.size()) != nullptr;
+}
 
 }  // namespace
 
 letter_rows::letter_rows(const tabulated_transform& transform, const slot_values& start)
     : transform_(transform), next_positions_(start) {}
 
-std::size_t letter_rows::next_rows(std::size_t place) {
-  if (place == period) return 0;
-  const std::size_t wanted = std::clamp(rows_.size() * 2, std::size_t{64}, period);
-  rows_.reserve(wanted);
-  while (rows_.size() < wanted) {
-    step_rotors(next_positions_);
-    quarter_row& row = rows_.emplace_back();
-    for (std::size_t k = 0; k < letter_count; ++k) {
-      const std::uint8_t result = transform_.encode(k, next_positions_);
-      for (const unsigned base : {unsigned{'a'}, unsigned{'A'}}) {
-        const auto output = static_cast<std::uint8_t>(result + base);
-        row[base - quarter_base + k] = static_cast<std::uint8_t>(output ^ (base + k));
-      }
-    }
-    if (first_rows_.size() < full_rows) {
-      // The same row with every byte's output spelt out.
-      full_row& full = first_rows_.emplace_back();
-      std::iota(full.begin(), full.end(), std::uint8_t{0});
-      for (std::size_t i = 0; i < row.size(); ++i) full[quarter_base + i] ^= row[i];
+void letter_rows::build_row() {
+  step_rotors(next_positions_);
+  const std::size_t row_start = change_rows_.size();
+  change_rows_.resize(row_start + change_row_size);
+  const std::span<std::uint8_t> row(change_rows_.data() + row_start, change_row_size);
+  for (std::size_t k = 0; k < letter_count; ++k) {
+    const std::uint8_t result = transform_.encode(k, next_positions_);
+    for (const unsigned base : {unsigned{'a'}, unsigned{'A'}}) {
+      const auto output = static_cast<std::uint8_t>(result + base);
+      row[base - quarter_base + k] = static_cast<std::uint8_t>(output ^ (base + k));
     }
   }
+  if (output_rows_built() < output_row_places) {
+    // The same row with every byte's output spelt out.
+    for (unsigned b = 0; b < output_row_size; ++b) {
+      const bool in_quarter = b / change_row_size == quarter_base / change_row_size;
+      output_rows_.push_back(static_cast<std::uint8_t>(in_quarter ? b ^ row[b % change_row_size] : b));
+    }
+  }
+}
+
+std::size_t letter_rows::next_rows(std::size_t place) {
+  if (place == period) return 0;
+  const std::size_t wanted = std::clamp(change_row_places() * 2, std::size_t{64}, period);
+  change_rows_.reserve(wanted * change_row_size);
+  while (change_row_places() < wanted) build_row();
   return place;
 }
 
 void letter_rows::encipher(std::span<char> text, std::size_t& line_place) {
   std::size_t place = line_place;
-  char* byte = text.data();
-  char* const end = byte + text.size();
-  while (byte != end) {
-    if (place == rows_.size()) place = next_rows(place);
+  while (!text.empty()) {
+    if (place == change_row_places()) place = next_rows(place);
     // A place grows by at most one a byte, so no stretch can run past the
     // rows it reads; only between stretches may more rows be needed.
-    const auto left = static_cast<std::size_t>(end - byte);
-    const std::size_t in_first = place < first_rows_.size() ? std::min(left, first_rows_.size() - place) : 0;
-    if (in_first > 0 && has_newline(byte, in_first)) {
-      const auto* rows = first_rows_.data()->data();
-      place = short_lines(byte, byte + in_first, rows, place * sizeof(full_row)) / sizeof(full_row);
-      byte += in_first;
+    const std::size_t in_output_rows =
+        place < output_rows_built() ? std::min(text.size(), output_rows_built() - place) : 0;
+    if (in_output_rows > 0 && has_newline(text.first(in_output_rows))) {
+      const std::size_t offset =
+          short_lines(text.first(in_output_rows), output_rows_.data(), place * output_row_size);
+      place = offset / output_row_size;
+      text = text.subspan(in_output_rows);
       continue;
     }
-    const std::size_t stretch = std::min(left, rows_.size() - place);
-    const auto* rows = rows_.data()->data();
-    if (has_newline(byte, stretch)) {
-      place = long_lines(byte, byte + stretch, rows, place * sizeof(quarter_row)) / sizeof(quarter_row);
-    } else {
-      const auto* row = within_line(byte, byte + stretch, rows + place * sizeof(quarter_row));
-      place = static_cast<std::size_t>(row - rows) / sizeof(quarter_row);
-    }
-    byte += stretch;
+    const std::span<char> stretch = text.first(std::min(text.size(), change_row_places() - place));
+    const std::size_t start = place * change_row_size;
+    const std::size_t offset = has_newline(stretch) ? long_lines(stretch, change_rows_.data(), start)
+                                                    : within_line(stretch, change_rows_.data(), start);
+    place = offset / change_row_size;
+    text = text.subspan(stretch.size());
   }
   line_place = place;
 }

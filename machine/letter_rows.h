@@ -1,7 +1,6 @@
 #ifndef ENIGMA_MACHINE_LETTER_ROWS_H_
 #define ENIGMA_MACHINE_LETTER_ROWS_H_
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -13,32 +12,47 @@
 // 0 to 25: the k-th letter of every line is enciphered at the same
 // positions, and those repeat every 26^3 letters. Rows are built as far as
 // the longest line needs, so a byte costs one look-up.
+//
+// Keeps a reference to the transform, which must outlive the rows and stay
+// unchanged while they live; so the rows are neither copied nor moved.
 class letter_rows {
  public:
   static constexpr std::size_t period = letter_count * letter_count * letter_count;
 
   letter_rows(const tabulated_transform& transform, const slot_values& start);
+  letter_rows(const letter_rows&) = delete;
+  letter_rows& operator=(const letter_rows&) = delete;
 
   // Enciphers text in place, going on from place, the letters of the line
   // so far, which is left where text ends. A newline starts a new line.
   void encipher(std::span<char> text, std::size_t& place);
 
  private:
-  // The change, output xor input, of the bytes 0x40 to 0x7F, the quarter
-  // that holds both cases. Small rows keep a whole period near the
-  // processor.
-  using quarter_row = std::array<std::uint8_t, 64>;
-  // Output for every byte, for the first places: the short lines.
-  using full_row = std::array<std::uint8_t, 256>;
-  static constexpr std::size_t full_rows = 128;
+  // A change row holds, for one place, output xor input of the bytes 0x40
+  // to 0x7F, the quarter that holds both cases. At 64 bytes a place a
+  // whole period takes 1.1 MB, which stays near the processor.
+  static constexpr std::size_t change_row_size = 64;
+  // An output row holds, for one place, the output of every byte value:
+  // one look-up with no mask, for the short lines.
+  static constexpr std::size_t output_row_size = 256;
+  // Output rows for the first 128 places: enough for lines of prose, and
+  // at 32 KiB small enough to share the first-level cache with the block
+  // being enciphered. Longer lines spend most bytes in change rows.
+  static constexpr std::size_t output_row_places = 128;
 
   // Called when a line reaches the end of the rows built so far: builds
   // more, or wraps round at the end of the period. Returns the place to use.
   std::size_t next_rows(std::size_t place);
+  void build_row();
+
+  std::size_t change_row_places() const { return change_rows_.size() / change_row_size; }
+  std::size_t output_rows_built() const { return output_rows_.size() / output_row_size; }
 
   const tabulated_transform& transform_;
-  std::vector<quarter_row> rows_;
-  std::vector<full_row> first_rows_;
+  // Flat, one row after another, so that a walk over places stays inside
+  // one array.
+  std::vector<std::uint8_t> change_rows_;
+  std::vector<std::uint8_t> output_rows_;
   slot_values next_positions_;  // positions of the first row not built yet
 };
 

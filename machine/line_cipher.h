@@ -12,6 +12,10 @@
 // Enciphers lines with a loaded machine. Every line starts from the start
 // positions; only ASCII letters step the rotors and change, in their own
 // case, and every other byte stays as it is.
+//
+// Keeps a reference to the machine, which must outlive the cipher and stay
+// unchanged while it lives; its tables point into the cipher itself, so the
+// cipher is neither copied nor moved.
 class line_cipher {
  public:
   static constexpr std::size_t period = letter_rows::period;
@@ -28,6 +32,8 @@ class line_cipher {
   };
 
   explicit line_cipher(const enigma_machine& machine);
+  line_cipher(const line_cipher&) = delete;
+  line_cipher& operator=(const line_cipher&) = delete;
 
   // Enciphers text in place. A newline in text ends a line, so the console
   // loop can hand over many whole lines at once.

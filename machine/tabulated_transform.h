@@ -10,9 +10,15 @@
 // for speed: the plugboard as two 26-entry arrays, and each rotor stage
 // tabulated for every position 0 to 25. Gives the same result as
 // encode_letter for every position.
+//
+// Keeps a reference to the machine, for positions so near the 64-bit limits
+// that sums wrap: the machine must outlive the transform and stay unchanged
+// while it lives, so the transform is neither copied nor moved.
 class tabulated_transform {
  public:
   explicit tabulated_transform(const enigma_machine& machine);
+  tabulated_transform(const tabulated_transform&) = delete;
+  tabulated_transform& operator=(const tabulated_transform&) = delete;
 
   std::uint8_t encode(std::size_t letter, const slot_values& positions) const;
 

@@ -2,15 +2,27 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
+#include <type_traits>
 
+#include "machine/letter_rows.h"
 #include "machine/plugboard.h"
 #include "machine/rotor_stepping.h"
+#include "machine/tabulated_transform.h"
 
 namespace {
+
+// Each keeps a reference to what it was built from, which a copy or a move
+// would leave behind.
+template <typename T>
+constexpr bool pinned = !std::is_copy_constructible_v<T> && !std::is_copy_assignable_v<T> &&
+                        !std::is_move_constructible_v<T> && !std::is_move_assignable_v<T>;
+static_assert(pinned<line_cipher>);
+static_assert(pinned<letter_rows>);
+static_assert(pinned<tabulated_transform>);
 
 // The straightforward way: step, then encode_letter, letter by letter.
 std::string reference_line(const enigma_machine& machine, const std::string& line) {
