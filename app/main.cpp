@@ -2,8 +2,11 @@
 
 #include "machine/enigma_machine.h"
 
-// Exit status 0 when standard input ends; 1 when reading or writing failed
-// or memory ran out. Nothing is ever written to standard error.
+// Exit status 0 when standard input ends; 1 when reading it fails, when
+// writing standard output fails with SIGPIPE ignored, or when anything else
+// fails. Without SIGPIPE ignored, a reader of standard output that goes away
+// ends the program by that signal, as it ends any filter. Nothing is ever
+// written to standard error.
 int main() {
   try {
     enigma_machine machine;

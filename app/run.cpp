@@ -1,5 +1,8 @@
+#include <unistd.h>
+
 #include <iostream>
 
+#include "app/console_input.h"
 #include "app/console_loop.h"
 #include "machine/enigma_machine.h"
 #include "machine/line_cipher.h"
@@ -17,14 +20,17 @@ static_assert(sizeof prompt - 1 == 52);
 }  // namespace
 
 void enigma_machine::run() {
-  // Untied, unsynchronised streams; output is flushed by hand only when the
-  // next read would wait, so piped input is written in large blocks.
+  // Output gets a buffer of its own, flushed by the loop only before a read
+  // that would wait, so piped input is written in large blocks.
   std::ios::sync_with_stdio(false);
-  std::cin.tie(nullptr);
 
   load_settings();
   std::cout.write(prompt, sizeof prompt - 1);
 
   line_cipher cipher(*this);
-  encipher_lines(cipher, std::cin, std::cout);
+  // Standard input is read past cin, whose buffer would hide a terminal's
+  // end of input; cin's state still carries a read error to main.
+  console_input input(STDIN_FILENO);
+  encipher_lines(cipher, input, std::cout);
+  if (input.failed()) std::cin.setstate(std::ios::badbit);
 }

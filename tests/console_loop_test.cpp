@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
+#include <span>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "machine/line_cipher.h"
 
@@ -11,9 +16,9 @@ namespace {
 
 // Rotor numbers 0 select the zero rows, so letter k of a line becomes
 // (0 - right position) mod 26 whatever it was: easy to derive by hand.
-std::string zero_rotor_line(const std::string& line, std::int64_t right_start) {
+std::string zero_rotor_line(const std::string& line) {
   std::string out = line;
-  std::int64_t right = right_start;
+  int right = 0;
   for (char& c : out) {
     const bool lower = c >= 'a' && c <= 'z';
     const bool upper = c >= 'A' && c <= 'Z';
@@ -24,39 +29,165 @@ std::string zero_rotor_line(const std::string& line, std::int64_t right_start) {
   return out;
 }
 
-struct loop_case {
-  const char* name;
-  std::string input;
-  std::string expected;
+// Holds written bytes back until a flush, as the stream on standard output
+// does.
+class held_output : public std::streambuf {
+ public:
+  held_output() { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+
+  const std::string& flushed() const { return flushed_; }
+  bool holds_back() const { return pptr() != pbase(); }
+
+ protected:
+  int sync() override {
+    flushed_.append(pbase(), pptr());
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    return 0;
+  }
+  int_type overflow(int_type c) override {
+    sync();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) sputc(traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+  }
+
+ private:
+  std::array<char, 16> buffer_{};
+  std::string flushed_;
 };
+
+// One read of standard input as a test scripts it.
+struct scripted_read {
+  std::string bytes;  // none: the read returns no bytes, the end of input
+  bool waits = false;  // whether input has yet to arrive when it is asked for
+  bool fails = false;  // a read error, which returns no bytes either
+};
+
+// Hands out the script one read at a time; bytes beyond the reader's
+// buffer are left for the next reads, which do not wait. Notes what output
+// had been flushed whenever a read would wait, so out must outlive it.
+class scripted_source {
+ public:
+  scripted_source(std::vector<scripted_read> script, const held_output& out)
+      : script_(std::move(script)), out_(out) {}
+  scripted_source(const scripted_source&) = delete;
+  scripted_source& operator=(const scripted_source&) = delete;
+
+  bool would_wait() const { return next_ < script_.size() && script_[next_].waits && taken_ == 0; }
+
+  std::size_t read(std::span<char> buffer) {
+    ++reads_;
+    if (next_ == script_.size()) return 0;
+    if (would_wait()) {
+      flushed_at_waits_.push_back(out_.flushed());
+      held_back_at_a_wait_ = held_back_at_a_wait_ || out_.holds_back();
+    }
+    const scripted_read& now = script_[next_];
+    const std::size_t size = std::min(buffer.size(), now.bytes.size() - taken_);
+    now.bytes.copy(buffer.data(), size, taken_);
+    taken_ += size;
+    if (taken_ == now.bytes.size()) {
+      ++next_;
+      taken_ = 0;
+    }
+    failed_ = failed_ || now.fails;
+    return size;
+  }
+
+  std::size_t reads() const { return reads_; }
+  bool failed() const { return failed_; }
+  bool held_back_at_a_wait() const { return held_back_at_a_wait_; }
+  const std::vector<std::string>& flushed_at_waits() const { return flushed_at_waits_; }
+
+ private:
+  std::vector<scripted_read> script_;
+  const held_output& out_;
+  std::size_t next_ = 0;
+  std::size_t taken_ = 0;
+  std::size_t reads_ = 0;
+  bool failed_ = false;
+  bool held_back_at_a_wait_ = false;
+  std::vector<std::string> flushed_at_waits_;
+};
+
+static_assert(byte_source<scripted_source>);
+
+struct loop_result {
+  std::string out;
+  std::size_t reads = 0;
+  bool failed = false;
+  bool held_back_at_a_wait = false;
+  std::vector<std::string> flushed_at_waits;
+};
+
+loop_result run_loop(std::vector<scripted_read> script, std::size_t block_size = console_block_size) {
+  enigma_machine machine;  // rotor numbers 0
+  line_cipher cipher(machine);
+  held_output device;
+  std::ostream out(&device);
+  scripted_source source(std::move(script), device);
+  encipher_lines(cipher, source, out, block_size);
+  out.flush();
+  return {device.flushed(), source.reads(), source.failed(), source.held_back_at_a_wait(),
+          source.flushed_at_waits()};
+}
 
 class ConsoleLoopTest : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(ConsoleLoopTest, WritesOneLineForEveryLineWhateverTheBlockSize) {
   const std::string long_line = std::string(300, 'q') + "." + std::string(50, 'Z');
-  const loop_case cases[] = {
-      {"no input", "", ""},
-      {"one line", "abc\n", zero_rotor_line("abc", 0) + "\n"},
-      {"last line without newline", "ab\ncd", zero_rotor_line("ab", 0) + "\n" + zero_rotor_line("cd", 0) + "\n"},
-      {"empty lines", "\n\n", "\n\n"},
-      {"carriage return kept", "ab\r\n", zero_rotor_line("ab", 0) + "\r\n"},
-      {"nul inside a line", std::string("a\0b\n", 4), zero_rotor_line(std::string("a\0b", 3), 0) + "\n"},
-      {"line longer than any block", long_line + "\nxy\n",
-       zero_rotor_line(long_line, 0) + "\n" + zero_rotor_line("xy", 0) + "\n"},
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"abc\n", "zyx\n"},
+      {"ab\ncd", "zy\nzy\n"},
+      {"\n\n", "\n\n"},
+      {"ab\r\n", "zy\r\n"},
+      {std::string("a\0b\n", 4), std::string("z\0y\n", 4)},
+      {long_line + "\nxy\n", zero_rotor_line(long_line) + "\nzy\n"},
+      {long_line, zero_rotor_line(long_line) + "\n"},
   };
-  for (const loop_case& c : cases) {
-    SCOPED_TRACE(c.name);
-    enigma_machine machine;
-    line_cipher cipher(machine);
-    std::istringstream in(c.input);
-    std::ostringstream out;
-    encipher_lines(cipher, in, out, GetParam());
-    EXPECT_EQ(out.str(), c.expected);
-    EXPECT_FALSE(in.bad());
+  for (const auto& [input, expected] : cases) {
+    SCOPED_TRACE(input.substr(0, 20));
+    const loop_result result = run_loop({{input}}, GetParam());
+    EXPECT_EQ(result.out, expected);
+    EXPECT_FALSE(result.failed);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockSizes, ConsoleLoopTest, testing::Values(1, 2, 3, 7, 64, 1 << 16));
+
+// Reads as a terminal or a pipe gives them: the first read with no bytes
+// ends the input wherever it comes, a read error ends it too, and a line
+// goes out piece by piece, flushed before every read that waits.
+TEST(ConsoleLoop, EndsAtTheFirstReadWithNoBytes) {
+  struct script_case {
+    const char* name;
+    std::vector<scripted_read> script;
+    std::string expected;
+    std::size_t reads;  // how many reads the loop makes
+    bool failed;
+    std::vector<std::string> flushed_at_waits;
+  };
+  const script_case cases[] = {
+      {"end typed after a line, more behind it", {{"abc\n"}, {""}, {"def\n"}}, "zyx\n", 2, false, {}},
+      {"end typed first", {{""}, {"abc\n"}}, "", 1, false, {}},
+      {"two lines, end, a line, end", {{"ab\ncd\n"}, {"", true}, {"ef\n"}, {""}}, "zy\nzy\n", 2, false,
+       {"zy\nzy\n"}},
+      {"read error inside a line", {{"hello\nabc"}, {"", true, true}}, "zyxwv\nzyx\n", 2, true,
+       {"zyxwv\nzyx"}},
+      {"read error after a line", {{"abc\n", true}, {"", true, true}}, "zyx\n", 2, true, {"", "zyx\n"}},
+      {"a line in pieces", {{"ab", true}, {"cd", true}, {"ef\n", true}, {"", true}}, "zyxwvu\n", 4, false,
+       {"", "zy", "zyxw", "zyxwvu\n"}},
+  };
+  for (const script_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const loop_result result = run_loop(c.script);
+    EXPECT_EQ(result.out, c.expected);
+    EXPECT_EQ(result.reads, c.reads);
+    EXPECT_EQ(result.failed, c.failed);
+    EXPECT_EQ(result.flushed_at_waits, c.flushed_at_waits);
+    EXPECT_FALSE(result.held_back_at_a_wait);
+  }
+}
 
 // Refuses every byte, as a full disk would.
 class full_device : public std::streambuf {
@@ -67,12 +198,13 @@ class full_device : public std::streambuf {
 TEST(ConsoleLoop, StopsReadingOnceOutputFails) {
   enigma_machine machine;
   line_cipher cipher(machine);
-  std::istringstream in("ab\ncd\nef\n");
+  held_output unused;
+  scripted_source source({{"ab\n"}, {"cd\n"}, {"ef\n"}}, unused);
   full_device device;
   std::ostream out(&device);
-  encipher_lines(cipher, in, out, 4);
+  encipher_lines(cipher, source, out);
   EXPECT_TRUE(out.bad());
-  EXPECT_EQ(in.tellg(), std::streampos(4)) << "went on reading after the first failed write";
+  EXPECT_EQ(source.reads(), 1u) << "went on reading after the first failed write";
 }
 
 }  // namespace

@@ -334,20 +334,42 @@ struct line_checks {
   }
 };
 
+// Hands text out in reads of at most piece bytes; every other read would
+// wait, so the loop flushes between them.
+class text_source {
+ public:
+  text_source(std::string_view text, std::size_t piece) : rest_(text), piece_(piece) {}
+
+  bool would_wait() const { return reads_ % 2 == 1; }
+
+  std::size_t read(std::span<char> buffer) {
+    ++reads_;
+    const std::size_t size = std::min({piece_, buffer.size(), rest_.size()});
+    rest_.copy(buffer.data(), size);
+    rest_.remove_prefix(size);
+    return size;
+  }
+
+ private:
+  std::string_view rest_;
+  std::size_t piece_;
+  std::size_t reads_ = 0;
+};
+
 // The whole text through the console loop, as run hands it over, and again
-// with a small block so that lines straddle reads and the buffer grows. Its
-// output is each line's output followed by a newline.
+// in small reads and a small block, so that lines straddle reads. Its output
+// is each line's output followed by a newline.
 void check_console_loop(line_cipher& cipher, std::string_view text, const std::string& expected) {
   {
-    std::istringstream in{std::string{text}};
+    text_source in{text, text.size()};
     std::ostringstream out;
     encipher_lines(cipher, in, out);
     require(out.str() == expected, "the console loop gave other output than the lines one by one");
   }
-  std::istringstream in{std::string{text}};
+  text_source in{text, 1 + text.size() % 61};
   std::ostringstream out;
-  encipher_lines(cipher, in, out, 1 + text.size() % 61);
-  require(out.str() == expected, "the console loop with a small block gave other output");
+  encipher_lines(cipher, in, out, 1 + text.size() % 37);
+  require(out.str() == expected, "the console loop in small reads gave other output");
 }
 
 }  // namespace
