@@ -2,38 +2,28 @@
 // settings files and standard input, and look at what it writes and how it
 // exits.
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <thread>
-#include <utility>
 #include <vector>
+
+#include "tests/program_runner.h"
 
 namespace {
 
+using namespace program_runner;
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using namespace std::string_view_literals;
-using std::chrono::steady_clock;
 
 #ifdef ENIGMA_SANITIZED
 constexpr bool sanitized_build = true;
@@ -41,351 +31,6 @@ constexpr bool sanitized_build = true;
 constexpr bool sanitized_build = false;
 #endif
 
-// Generous, since sanitizer builds start slowly; a passing run takes
-// milliseconds.
-constexpr auto run_timeout = std::chrono::seconds{20};
-constexpr auto reply_timeout = std::chrono::seconds{10};
-
-// "请输入要解码/加密的字符串（无限个，按Ctrl+Z终止）：" and a newline, in GBK.
-constexpr std::string_view prompt =
-    "\xc7\xeb\xca\xe4\xc8\xeb\xd2\xaa\xbd\xe2\xc2\xeb\x2f\xbc\xd3\xc3\xdc"
-    "\xb5\xc4\xd7\xd6\xb7\xfb\xb4\xae\xa3\xa8\xce\xde\xcf\xde\xb8\xf6\xa3"
-    "\xac\xb0\xb4\x43\x74\x72\x6c\x2b\x5a\xd6\xd5\xd6\xb9\xa3\xa9\xa3\xba\x0a";
-static_assert(prompt.size() == 52);
-
-[[noreturn]] void throw_errno(const char* what) {
-  throw std::system_error(errno, std::generic_category(), what);
-}
-
-class unique_fd {
- public:
-  unique_fd() = default;
-  explicit unique_fd(int fd) : fd_(fd) {}
-  unique_fd(unique_fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  unique_fd& operator=(unique_fd&& other) noexcept {
-    reset(std::exchange(other.fd_, -1));
-    return *this;
-  }
-  ~unique_fd() { reset(); }
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_ = -1;
-};
-
-struct pipe_ends {
-  unique_fd read;
-  unique_fd write;
-};
-
-// Close-on-exec, so the child holds only the ends put on its 0, 1 and 2.
-pipe_ends make_pipe() {
-  std::array<int, 2> fds{};
-  if (::pipe2(fds.data(), O_CLOEXEC) != 0) throw_errno("pipe2");
-  return {unique_fd(fds[0]), unique_fd(fds[1])};
-}
-
-unique_fd open_fd(const fs::path& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
-  if (fd < 0) throw_errno("open");
-  return unique_fd(fd);
-}
-
-void set_nonblocking(const unique_fd& fd) {
-  const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags | O_NONBLOCK) != 0) throw_errno("fcntl");
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
-}
-
-// Settings files to put in the working directory; an empty optional leaves
-// that file out.
-struct settings {
-  std::optional<std::string> config;  // enigma_config.ef
-  std::optional<std::string> key;     // enigma_init.ef
-};
-
-// The soft limit to set in the child, not above the hard one.
-std::optional<rlimit> lowered_limit(int resource, std::optional<rlim_t> wanted) {
-  if (!wanted) return std::nullopt;
-  rlimit current{};
-  if (::getrlimit(resource, &current) != 0) throw_errno("getrlimit");
-  current.rlim_cur = std::min(*wanted, current.rlim_max);
-  return current;
-}
-
-class temp_dir {
- public:
-  temp_dir() {
-    std::string pattern = (fs::temp_directory_path() / "enigma-program-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw_errno("mkdtemp");
-    path_ = pattern;
-  }
-  temp_dir(const temp_dir&) = delete;
-  temp_dir& operator=(const temp_dir&) = delete;
-  ~temp_dir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-
-  const fs::path& path() const { return path_; }
-
-  void put(const settings& files) const {
-    if (files.config) write_file(path_ / "enigma_config.ef", *files.config);
-    if (files.key) write_file(path_ / "enigma_init.ef", *files.key);
-  }
-
- private:
-  fs::path path_;
-};
-
-enum class input_from { pipe, file, directory };
-enum class output_to { pipe, file, full_device, closed_pipe };
-
-struct run_options {
-  input_from input = input_from::pipe;
-  output_to output = output_to::pipe;
-  // With input from a file: the file is extended to this size with NUL
-  // bytes, as a hole, so a huge line costs the test no memory.
-  std::uint64_t input_file_size = 0;
-  std::optional<rlim_t> address_space_limit;
-  // Writes past this size fail as on a full disk (SIGXFSZ is ignored).
-  std::optional<rlim_t> file_size_limit;
-  std::vector<std::string> arguments;
-};
-
-struct run_result {
-  std::string out;  // all of standard output, prompt included
-  std::string err;
-  int exit_status = -1;  // -1 unless the program exited by itself
-  int signal = 0;        // the signal that ended it, or 0
-  bool timed_out = false;
-};
-
-constexpr std::string_view input_file_name = "stdin.bin";
-constexpr std::string_view output_file_name = "stdout.bin";
-
-// The program running in a directory. Input is fed and output collected
-// together through poll, so neither side can block the other; a program
-// still running when this is destroyed is killed.
-class program {
- public:
-  program(const temp_dir& dir, const run_options& options) : dir_(dir.path()) {
-    // A program that stops reading must not kill the test with SIGPIPE;
-    // the child gets the default back before exec.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGPIPE, &ignore, nullptr);
-
-    unique_fd child_in, child_out;
-    switch (options.input) {
-      case input_from::pipe: {
-        pipe_ends p = make_pipe();
-        child_in = std::move(p.read);
-        in_ = std::move(p.write);
-        set_nonblocking(in_);
-        break;
-      }
-      case input_from::file:
-        child_in = open_fd(dir_ / input_file_name, O_RDONLY);
-        break;
-      case input_from::directory:
-        child_in = open_fd(dir_, O_RDONLY | O_DIRECTORY);
-        break;
-    }
-    switch (options.output) {
-      case output_to::pipe: {
-        pipe_ends p = make_pipe();
-        child_out = std::move(p.write);
-        out_ = std::move(p.read);
-        set_nonblocking(out_);
-        break;
-      }
-      case output_to::file:
-        output_file_ = dir_ / output_file_name;
-        child_out = open_fd(*output_file_, O_WRONLY | O_CREAT | O_TRUNC);
-        break;
-      case output_to::full_device:
-        child_out = open_fd("/dev/full", O_WRONLY);
-        break;
-      case output_to::closed_pipe:
-        child_out = std::move(make_pipe().write);  // the read end is gone already
-        break;
-    }
-    pipe_ends err = make_pipe();
-    err_ = std::move(err.read);
-    set_nonblocking(err_);
-
-    // Everything the child needs is made before fork; after it, the child
-    // calls only async-signal-safe functions.
-    const std::string binary = ENIGMA_BINARY;
-    std::vector<std::string> args{binary};
-    args.insert(args.end(), options.arguments.begin(), options.arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string dir_name = dir_.string();
-    const std::optional<rlimit> address_space = lowered_limit(RLIMIT_AS, options.address_space_limit);
-    const std::optional<rlimit> file_size = lowered_limit(RLIMIT_FSIZE, options.file_size_limit);
-    const std::array<int, 3> child_fds{child_in.get(), child_out.get(), err.write.get()};
-
-    pid_ = ::fork();
-    if (pid_ < 0) throw_errno("fork");
-    if (pid_ == 0) {
-      if (::chdir(dir_name.c_str()) != 0) ::_exit(127);
-      for (int target = 0; target < 3; ++target) {
-        const int fd = child_fds[static_cast<std::size_t>(target)];
-        const int done = fd == target ? ::fcntl(fd, F_SETFD, 0) : ::dup2(fd, target);
-        if (done < 0) ::_exit(127);
-      }
-      if (address_space && ::setrlimit(RLIMIT_AS, &*address_space) != 0) ::_exit(127);
-      if (file_size && ::setrlimit(RLIMIT_FSIZE, &*file_size) != 0) ::_exit(127);
-      struct sigaction deflt {};
-      deflt.sa_handler = SIG_DFL;
-      ::sigaction(SIGPIPE, &deflt, nullptr);
-      if (file_size) ::sigaction(SIGXFSZ, &ignore, nullptr);
-      ::execve(binary.c_str(), argv.data(), environ);
-      ::_exit(127);
-    }
-  }
-
-  program(const program&) = delete;
-  program& operator=(const program&) = delete;
-
-  ~program() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
-  }
-
-  void send(std::string_view bytes) { pending_ += bytes; }
-  // Closes standard input once everything sent has been written.
-  void close_input() { close_input_ = true; }
-
-  const std::string& out() const { return result_.out; }
-
-  // Waits until standard output holds at least size bytes.
-  bool await_output(std::size_t size, steady_clock::duration timeout) {
-    pump_until(steady_clock::now() + timeout,
-               [&] { return result_.out.size() >= size || !out_; });
-    return result_.out.size() >= size;
-  }
-
-  // Waits for the program to end by itself; kills it after the timeout.
-  run_result wait_for_exit(steady_clock::duration timeout) {
-    const auto deadline = steady_clock::now() + timeout;
-    // Both output pipes reach their end when the program has exited.
-    pump_until(deadline, [&] { return !out_ && !err_; });
-    int status = 0;
-    pid_t done = 0;
-    while ((done = ::waitpid(pid_, &status, WNOHANG)) == 0 && steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds{1});
-    }
-    if (done == 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &status, 0);
-      result_.timed_out = true;
-    }
-    pid_ = -1;
-    if (WIFEXITED(status)) result_.exit_status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result_.signal = WTERMSIG(status);
-    if (output_file_) result_.out = read_file(*output_file_);
-    return result_;
-  }
-
- private:
-  template <class Done>
-  void pump_until(steady_clock::time_point deadline, Done done) {
-    while (!done()) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
-      if (left.count() <= 0) return;
-      pump(static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count() + 1, 100)));
-    }
-  }
-
-  void pump(int timeout_ms) {
-    if (in_ && pending_.empty() && close_input_) in_.reset();
-    std::array<pollfd, 3> fds{};
-    nfds_t count = 0;
-    const auto watch = [&](const unique_fd& fd, short events) {
-      if (fd) fds[count++] = pollfd{fd.get(), events, 0};
-    };
-    if (!pending_.empty()) watch(in_, POLLOUT);
-    watch(out_, POLLIN);
-    watch(err_, POLLIN);
-    if (::poll(fds.data(), count, timeout_ms) <= 0) return;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (fds[i].revents == 0) continue;
-      if (fds[i].fd == in_.get()) {
-        write_pending();
-      } else {
-        drain(fds[i].fd == out_.get() ? out_ : err_, fds[i].fd == out_.get() ? result_.out : result_.err);
-      }
-    }
-  }
-
-  void write_pending() {
-    const ssize_t n = ::write(in_.get(), pending_.data(), std::min<std::size_t>(pending_.size(), 1 << 16));
-    if (n > 0) {
-      pending_.erase(0, static_cast<std::size_t>(n));
-    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-      // The program stopped reading; what is left can never arrive.
-      pending_.clear();
-      in_.reset();
-    }
-  }
-
-  static void drain(unique_fd& fd, std::string& into) {
-    std::array<char, 1 << 16> buffer{};
-    const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
-    if (n > 0) {
-      into.append(buffer.data(), static_cast<std::size_t>(n));
-    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-      fd.reset();
-    }
-  }
-
-  fs::path dir_;
-  std::optional<fs::path> output_file_;
-  pid_t pid_ = -1;
-  unique_fd in_, out_, err_;
-  std::string pending_;
-  bool close_input_ = false;
-  run_result result_;
-};
-
-// One whole run: settings in a fresh directory, the input, the end of input.
-run_result run_enigma(const settings& files, std::string_view input, const run_options& options = {}) {
-  const temp_dir dir;
-  dir.put(files);
-  if (options.input == input_from::file) {
-    const fs::path path = dir.path() / input_file_name;
-    write_file(path, input);
-    if (options.input_file_size > input.size()) fs::resize_file(path, options.input_file_size);
-  }
-  program running(dir, options);
-  if (options.input == input_from::pipe) running.send(input);
-  running.close_input();
-  return running.wait_for_exit(run_timeout);
-}
 
 // What every run must show, whatever its outcome.
 void expect_clean(const run_result& result) {
@@ -534,7 +179,7 @@ std::string varied_input() {
 
 // ---------------------------------------------------------------------------
 
-TEST(program_prompt, comes_first_with_pipes_and_with_files) {
+TEST(ProgramPrompt, ComesFirstWithPipesAndWithFiles) {
   const settings none;
   struct redirect {
     const char* name;
@@ -557,7 +202,7 @@ TEST(program_prompt, comes_first_with_pipes_and_with_files) {
   }
 }
 
-TEST(program_prompt, arguments_are_ignored) {
+TEST(ProgramPrompt, ArgumentsAreIgnored) {
   run_options options;
   options.arguments = {"--help", "-v", "enigma_config.ef"};
   expect_success(run_enigma({}, "abc\n", options), "zyx\n");
@@ -566,7 +211,7 @@ TEST(program_prompt, arguments_are_ignored) {
 // Without settings files every rotor number is 0, whose wiring is all
 // zeros: each letter becomes (0 - right position) mod 26, and the right
 // position is 1 at a line's first letter, 2 at its second, and so on.
-TEST(program_lines, bytes_with_rotor_numbers_zero) {
+TEST(ProgramLines, BytesWithRotorNumbersZero) {
   struct line_case {
     const char* name;
     std::string input;
@@ -597,7 +242,7 @@ TEST(program_lines, bytes_with_rotor_numbers_zero) {
 }
 
 // Results worked out by hand for the simple wirings.
-TEST(program_lines, hand_worked_results) {
+TEST(ProgramLines, HandWorkedResults) {
   struct worked_case {
     const char* name;
     std::string key;
@@ -625,7 +270,7 @@ TEST(program_lines, hand_worked_results) {
   }
 }
 
-TEST(program_lines, identity_rotors_match_their_formula) {
+TEST(ProgramLines, IdentityRotorsMatchTheirFormula) {
   struct key_case {
     const char* name;
     start_positions start;
@@ -656,7 +301,7 @@ TEST(program_lines, identity_rotors_match_their_formula) {
   }
 }
 
-TEST(program_lines, example_message_deciphers_to_itself) {
+TEST(ProgramLines, ExampleMessageDeciphersToItself) {
   const std::string config = example_file("enigma_config.ef");
   const std::string reflector = config.substr(0, config.find_first_of(" \t\r\n"));
   ASSERT_GE(reflector.size(), 26u);
@@ -688,7 +333,7 @@ TEST(program_lines, example_message_deciphers_to_itself) {
   expect_success(run_enigma(example_settings(), cipher), message);
 }
 
-TEST(program_lines, example_settings_properties) {
+TEST(ProgramLines, ExampleSettingsProperties) {
   // Line pairs that must give the same letters: a line twice, a line with
   // and without non-letters between its letters, the same letters in other
   // cases.
@@ -735,7 +380,7 @@ TEST(program_lines, example_settings_properties) {
 }
 
 // Write a line, wait for its answer, only then write the next.
-TEST(program_interactive, each_line_answered_before_the_next_is_written) {
+TEST(ProgramInteractive, EachLineAnsweredBeforeTheNextIsWritten) {
   const temp_dir dir;  // no settings: rotor numbers 0
   program running(dir, {});
   ASSERT_TRUE(running.await_output(prompt.size(), reply_timeout)) << "no prompt before any input";
@@ -766,7 +411,79 @@ TEST(program_interactive, each_line_answered_before_the_next_is_written) {
   expect_success(result, std::string(expected.substr(prompt.size())) + "Zyxw\n");
 }
 
-TEST(program_exit_status, read_error_on_standard_input) {
+// A long line's output starts before its newline arrives: each piece of it
+// is answered while the line is still open, across many reads.
+TEST(ProgramInteractive, LongLineAnsweredPieceByPiece) {
+  const temp_dir dir;
+  dir.put({std::string(simple_config), simple_key({7, 3, 5}, "qz")});
+  program running(dir, {});
+  std::string line;
+  while (line.size() < 600000) line += "Piece by piece, 42 letters at a time; ";
+  const std::string expected = identity_rotors_output(line, {7, 3, 5}, "qz");
+  constexpr std::size_t piece = 100000;
+  for (std::size_t sent = 0; sent < line.size(); sent += piece) {
+    const std::size_t through = std::min(line.size(), sent + piece);
+    running.send(std::string_view(line).substr(sent, through - sent));
+    ASSERT_TRUE(running.await_output(prompt.size() + through, reply_timeout)) << "no answer to bytes up to " << through;
+    ASSERT_EQ(running.out(), std::string(prompt) + expected.substr(0, through));
+  }
+  running.send("\n");
+  running.close_input();
+  expect_success(running.wait_for_exit(run_timeout), expected);
+}
+
+// A terminal gives the end of input as a read with no bytes, typed as
+// Ctrl-D at the start of a line. The first one ends the run, and what was
+// typed behind it is left for whoever reads the terminal next.
+TEST(ProgramConsole, EndOfInputTypedAheadEndsTheRun) {
+  struct typed_case {
+    const char* name;
+    std::string typed;
+    std::string answered;
+    std::string left_unread;
+  };
+  const typed_case cases[] = {
+      {"a line, Ctrl-D, a line", "abc\n\x04" "def\n", "zyx\n", "def\n"},
+      {"Ctrl-D first", "\x04" "abc\n", "", "abc\n"},
+      {"two lines, Ctrl-D, a line, Ctrl-D", "ab\ncd\n\x04" "ef\n\x04", "zy\nzy\n", "ef\n"},
+  };
+  for (const typed_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const temp_dir dir;
+    run_options options;
+    options.input = input_from::terminal;
+    options.typed_ahead = c.typed;
+    program running(dir, options);
+    const run_result result = running.wait_for_exit(run_timeout);
+    expect_success(result, c.answered);
+    EXPECT_EQ(running.unread_terminal_input(), c.left_unread);
+  }
+}
+
+// A read error ends the input like its end, but the exit status tells it;
+// the unfinished last line is still answered, with its newline.
+TEST(ProgramConsole, TerminalHangUpInsideALine) {
+  const temp_dir dir;
+  run_options options;
+  options.input = input_from::terminal;
+  options.raw_terminal = true;
+  program running(dir, options);
+  running.send("hello\nabc");
+  const std::string answered = std::string(prompt) + "zyxwv\nzyx";
+  ASSERT_TRUE(running.await_output(answered.size(), reply_timeout));
+  EXPECT_EQ(running.out(), answered);
+  // Only a read that waits when the terminal goes away fails; one made
+  // after it would see the end of input instead.
+  ASSERT_TRUE(running.await_sleeping(reply_timeout));
+  std::this_thread::sleep_for(std::chrono::milliseconds{20});
+  running.close_input();
+  const run_result result = running.wait_for_exit(run_timeout);
+  expect_clean(result);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.out, answered + "\n");
+}
+
+TEST(ProgramExitStatus, ReadErrorOnStandardInput) {
   run_options options;
   options.input = input_from::directory;
   for (const settings& files : {settings{}, example_settings()}) {
@@ -777,7 +494,7 @@ TEST(program_exit_status, read_error_on_standard_input) {
   }
 }
 
-TEST(program_exit_status, write_failure) {
+TEST(ProgramExitStatus, WriteFailure) {
   struct write_case {
     const char* name;
     input_from input;
@@ -802,7 +519,7 @@ TEST(program_exit_status, write_failure) {
 
 // Output that cannot be written ends the program even while more input may
 // still come: it must not wait on a pipe that stays open.
-TEST(program_exit_status, write_failure_stops_reading) {
+TEST(ProgramExitStatus, WriteFailureStopsReading) {
   for (const std::string_view input : {""sv, "abc\n"sv, "abc\ndef"sv}) {
     SCOPED_TRACE(std::string(input));
     const temp_dir dir;
@@ -820,7 +537,7 @@ TEST(program_exit_status, write_failure_stops_reading) {
 // A file that cannot grow further, as on a full disk: the prompt fits, what
 // follows does not, and the failure must be seen also when it comes with
 // the flush at exit (a last line without a newline is written only then).
-TEST(program_exit_status, write_failure_on_a_full_file) {
+TEST(ProgramExitStatus, WriteFailureOnAFullFile) {
   struct full_case {
     const char* name;
     std::size_t room;  // bytes the file may take
@@ -847,7 +564,7 @@ TEST(program_exit_status, write_failure_on_a_full_file) {
   }
 }
 
-TEST(program_exit_status, closed_output_pipe_raises_sigpipe) {
+TEST(ProgramExitStatus, ClosedOutputPipeRaisesSigpipe) {
   run_options options;
   options.output = output_to::closed_pipe;
   const run_result result = run_enigma({}, "abc\n", options);
@@ -855,19 +572,82 @@ TEST(program_exit_status, closed_output_pipe_raises_sigpipe) {
   EXPECT_EQ(result.signal, SIGPIPE);
 }
 
-TEST(program_exit_status, line_larger_than_memory_is_dropped) {
-  if (sanitized_build) GTEST_SKIP() << "an address-space limit cannot work with AddressSanitizer";
-  // The line buffer would need more than the limit for a line three times
-  // its size; the line before it is answered, the huge one not.
-  constexpr rlim_t limit = rlim_t{64} << 20;
+// Input that is not there yet, on a descriptor that will not wait for it,
+// is a read error.
+TEST(ProgramExitStatus, NonblockingInputWithNothingToRead) {
+  const temp_dir dir;
   run_options options;
-  options.input = input_from::file;
-  options.input_file_size = 3 * limit;
-  options.address_space_limit = limit;
-  const run_result result = run_enigma({}, "abc\n", options);
+  options.typed_ahead = "abc\npartial";
+  options.nonblocking_input = true;
+  program running(dir, options);  // the writer stays open
+  const run_result result = running.wait_for_exit(run_timeout);
   expect_clean(result);
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.out, std::string(prompt) + "zyx\n");
+  EXPECT_EQ(result.out, std::string(prompt) + "zyx\nzyxwvut\n");
+}
+
+// Memory does not grow with a line: a line much larger than the address
+// space the programs may use goes through whole. Two runs in a row with
+// reciprocal settings give it back; the first run's prompt reaches the
+// second as a line of its own.
+TEST(ProgramLines, LineLargerThanMemoryGoesThroughWhole) {
+  if (sanitized_build) GTEST_SKIP() << "an address-space limit cannot work with AddressSanitizer";
+  constexpr rlim_t limit = rlim_t{200} << 20;
+  constexpr std::size_t line_size = std::size_t{512} << 20;
+  constexpr std::string_view pattern = "Attack at dawn, 21 December; wind from the north-east at 12 knots. ";
+  std::string block;
+  while (block.size() + pattern.size() <= (std::size_t{1} << 20)) block += pattern;
+
+  const temp_dir dir;
+  dir.put(example_settings());
+  pipe_ends between = make_pipe();
+  run_options first_options;
+  first_options.output = output_to::given;
+  first_options.output_fd = between.write.get();
+  first_options.address_space_limit = limit;
+  run_options second_options = first_options;
+  second_options.output = output_to::pipe;
+  second_options.input = input_from::given;
+  second_options.input_fd = between.read.get();
+  program first(dir, first_options);
+  program second(dir, second_options);
+  between = {};  // the two programs hold the pipe now
+
+  const std::size_t head_size = 2 * prompt.size();  // the prompt, then the first prompt enciphered
+  std::string head;
+  std::size_t sent = 0;
+  std::size_t found = 0;  // bytes of the line and its newline found back
+  bool differs = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes{2};
+  while (found < line_size + 1 && !differs && second.output_open() &&
+         std::chrono::steady_clock::now() < deadline) {
+    if (sent < line_size && first.unsent() < block.size()) {
+      const std::size_t size = std::min(block.size(), line_size - sent);
+      first.send(std::string_view(block).substr(0, size));
+      sent += size;
+      if (sent == line_size) first.close_input();
+    }
+    first.pump(std::chrono::milliseconds{0});
+    second.pump(std::chrono::milliseconds{1});
+    const std::string got = second.take_output();
+    const std::size_t to_head = std::min(got.size(), head_size - head.size());
+    head += std::string_view(got).substr(0, to_head);
+    for (const char c : std::string_view(got).substr(to_head)) {
+      const char wanted = found < line_size ? pattern[found % pattern.size()] : '\n';
+      differs = differs || c != wanted || found == line_size + 1;
+      ++found;
+    }
+  }
+  EXPECT_FALSE(differs) << "the line differs at byte " << found - 1;
+  EXPECT_EQ(found, line_size + 1);
+  ASSERT_EQ(head.size(), head_size);
+  EXPECT_TRUE(head.starts_with(prompt));
+  EXPECT_EQ(head.find('\n', prompt.size()), head_size - 1);
+  for (program* p : {&first, &second}) {
+    const run_result result = p->wait_for_exit(run_timeout);
+    expect_clean(result);
+    EXPECT_EQ(result.exit_status, 0);
+  }
 }
 
 }  // namespace
