@@ -5,29 +5,21 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <numeric>
 #include <ostream>
 #include <random>
 #include <set>
-#include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "machine/enigma_machine.h"
 #include "machine/plugboard.h"
+#include "tests/test_support.h"
 
 namespace {
 
-constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-
-using byte_pairs = std::vector<std::pair<std::uint8_t, std::uint8_t>>;
-
-// As the key file forms them: the byte as signed 8 bits, minus 'a'.
-std::int64_t plug_index(std::uint8_t byte) { return std::int64_t{static_cast<std::int8_t>(byte)} - 97; }
+using namespace test_support;
 
 std::int8_t letter_entry(std::size_t index) { return static_cast<std::int8_t>(index % letter_count); }
 
@@ -54,9 +46,7 @@ void fill_test_wirings(enigma_machine& machine) {
 void set_up(enigma_machine& machine, const slot_values& rotor_number, const byte_pairs& pairs) {
   fill_test_wirings(machine);
   machine.rotor_number = rotor_number;
-  for (const auto& [first, second] : pairs) {
-    enter_plug_pair(machine.plugboard, plug_index(first), plug_index(second));
-  }
+  machine.plugboard = plugboard_of(pairs);
 }
 
 std::uint8_t encode(const enigma_machine& machine, std::int64_t letter, const slot_values& positions) {
@@ -117,10 +107,7 @@ TEST_P(EncodeLetterImagesTest, EveryLetter) {
   EXPECT_EQ(machine.plugboard, board_before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, EncodeLetterImagesTest, testing::ValuesIn(images_cases),
-                         [](const testing::TestParamInfo<images_case>& case_info) {
-                           return std::string(case_info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Settings, EncodeLetterImagesTest, testing::ValuesIn(images_cases), case_name());
 
 // One letter traced through the nine stages.
 struct letter_case {
@@ -188,10 +175,7 @@ TEST_P(EncodeLetterTraceTest, OneLetter) {
   EXPECT_EQ(machine.plugboard, board_before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, EncodeLetterTraceTest, testing::ValuesIn(letter_cases),
-                         [](const testing::TestParamInfo<letter_case>& case_info) {
-                           return std::string(case_info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Settings, EncodeLetterTraceTest, testing::ValuesIn(letter_cases), case_name());
 
 constexpr std::array<std::int64_t, 4> kBadRotorNumbers = {-1, 11, kMax, kMin};
 

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <limits>
 #include <ostream>
 #include <random>
 #include <string>
@@ -13,21 +12,17 @@
 #include <gtest/gtest.h>
 
 #include "machine/enigma_machine.h"
-#include "tests/settings_test_support.h"
+#include "tests/test_support.h"
 
 namespace {
 
-using namespace settings_test;
-
-
+using namespace test_support;
 using namespace std::string_view_literals;
 
 constexpr int kEnd = std::char_traits<char>::eof();
 
-
 constexpr std::string_view kConfigName = "enigma_config.ef";
 constexpr std::string_view kKeyName = "enigma_init.ef";
-
 
 void write_file(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -250,8 +245,6 @@ TEST_F(LoadSettingsTest, FileStreamOnDirectory) {
 
 // --- load_settings on the two files.
 
-using rotor_rows = std::array<std::string_view, 10>;  // rows 1 to 10
-
 struct config_expectation {
   std::string_view reflector;
   std::int64_t rotor_count;
@@ -373,15 +366,8 @@ TEST_P(LoadSettingsCaseTest, Loads) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
   const config_expectation& config = c.expected_config;
-  EXPECT_EQ(machine.reflector, wiring_of(config.reflector));
-  EXPECT_EQ(machine.rotor_count, config.rotor_count);
-  EXPECT_EQ(machine.rotor_wiring[0], wiring{});
-  EXPECT_EQ(machine.inverse_wiring[0], wiring{});
-  for (std::size_t r = 1; r < wiring_rows; ++r) {
-    SCOPED_TRACE("row " + std::to_string(r));
-    EXPECT_EQ(machine.rotor_wiring[r], wiring_of(config.rows[r - 1]));
-    EXPECT_EQ(machine.inverse_wiring[r], wiring_of(config.inverse[r - 1]));
-  }
+  expect_config(machine, config.reflector, config.rotor_count, config.rows,
+                config.inverse);
 
   const key_expectation& key = c.expected_key;
   EXPECT_EQ(machine.plug_pair_count, key.pair_count);

@@ -4,15 +4,15 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <ostream>
-#include <string>
 #include <string_view>
+
+#include "tests/test_support.h"
 
 namespace {
 
-constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+using namespace test_support;
+
 constexpr std::int64_t k2To32 = std::int64_t{1} << 32;
 
 // Start positions (left, middle, right), how many letters are stepped,
@@ -87,10 +87,7 @@ TEST_P(RotorSteppingTest, PositionsAfterLetters) {
   EXPECT_EQ(positions, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Starts, RotorSteppingTest, testing::ValuesIn(step_cases),
-                         [](const testing::TestParamInfo<step_case>& case_info) {
-                           return std::string(case_info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Starts, RotorSteppingTest, testing::ValuesIn(step_cases), case_name());
 
 // From 0 0 0 the positions count in base 26, right digit fastest: after n
 // letters they are the last three digits of n. So within one period every
