@@ -175,13 +175,6 @@ INSTANTIATE_TEST_SUITE_P(Settings, EncodeLetterTraceTest, testing::ValuesIn(lett
 
 constexpr std::array<std::int64_t, 4> kBadRotorNumbers = {-1, 11, kMax, kMin};
 
-TEST(WiringRow, NumbersOutsideTheTableSelectRowZero) {
-  for (std::int64_t number = 0; number <= 10; ++number) {
-    EXPECT_EQ(wiring_row(number), static_cast<std::size_t>(number));
-  }
-  for (const std::int64_t number : kBadRotorNumbers) EXPECT_EQ(wiring_row(number), 0u) << number;
-}
-
 // Rows 1 to 10 all hold wirings here, so a number that were clamped or
 // taken modulo 11 would pick one of them instead of the zero row.
 TEST(EncodeLetter, RotorNumbersOutsideTheTableActAsZero) {
