@@ -26,22 +26,9 @@ struct step_case {
 
 void PrintTo(const step_case& c, std::ostream* os) { *os << c.name; }
 
+// The count from 0 0 0 below passes through every start with all three
+// positions in 0 to 25, so this table holds only starts it never reaches.
 constexpr auto step_cases = std::to_array<step_case>({
-    {"from_0_25_24_first", {0, 25, 24}, 1, {0, 25, 25}},
-    {"from_0_25_24_second_carries_twice", {0, 25, 24}, 2, {1, 0, 0}},
-    {"from_0_25_24_third", {0, 25, 24}, 3, {1, 0, 1}},
-
-    {"zero_first", {0, 0, 0}, 1, {0, 0, 1}},
-    {"zero_25th", {0, 0, 0}, 25, {0, 0, 25}},
-    {"zero_26th_carries", {0, 0, 0}, 26, {0, 1, 0}},
-    {"zero_676th_carries_twice", {0, 0, 0}, 676, {1, 0, 0}},
-    {"zero_17576th_back_to_zero", {0, 0, 0}, 17576, {0, 0, 0}},
-    {"zero_17577th_repeats_first", {0, 0, 0}, 17577, {0, 0, 1}},
-
-    // The left position's wrap carries into nothing.
-    {"all_25_wrap_together", {25, 25, 25}, 1, {0, 0, 0}},
-    {"middle_and_right_25", {0, 25, 25}, 1, {1, 0, 0}},
-
     // Only exactly 26 carries, so a position above it counts on for ever.
     {"right_26", {0, 0, 26}, 1, {0, 0, 27}},
     {"right_30_first", {0, 0, 30}, 1, {0, 0, 31}},
