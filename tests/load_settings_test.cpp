@@ -39,7 +39,7 @@ std::string read_file(const std::filesystem::path& path) {
 
 // Every test works in a directory of its own, made the current directory,
 // since ctest may run the tests of this binary in parallel processes.
-class LoadSettingsTest : public testing::Test {
+class scratch_directory : public testing::Test {
  protected:
   void SetUp() override {
     old_dir_ = std::filesystem::current_path();
@@ -65,6 +65,8 @@ class LoadSettingsTest : public testing::Test {
 // --- The standard library's extraction rules, as libstdc++ applies them to
 // a file stream. The readers rely on them; these cases pin them down, so a
 // library that behaves otherwise shows here first.
+
+class FileStreamTest : public scratch_directory {};
 
 // The kind of target one extraction reads into, and the value expected in
 // it after: a std::string that holds "old" before, a std::int64_t that
@@ -151,7 +153,7 @@ constexpr auto kExtractionCases = std::to_array<extraction_case>({
     {" \r\n", a_char('q'), true, true, kEnd},
 });
 
-TEST_F(LoadSettingsTest, LibraryRulesTheReadersRelyOn) {
+TEST_F(FileStreamTest, LibraryRulesTheReadersRelyOn) {
   for (const extraction_case& c : kExtractionCases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)) + " into " +
                  std::string(kTargetNames[c.value.index()]));
@@ -168,7 +170,7 @@ TEST_F(LoadSettingsTest, LibraryRulesTheReadersRelyOn) {
 
 // Once a flag is set nothing more is read or stored; only a successful
 // open clears the state, a failed one adds the fail flag.
-TEST_F(LoadSettingsTest, FileStreamStateAcrossOpens) {
+TEST_F(FileStreamTest, StateAcrossOpens) {
   write_file("bad", "x 5 ab");
   write_file("short", "5");
   std::ifstream in;
@@ -214,7 +216,7 @@ TEST_F(LoadSettingsTest, FileStreamStateAcrossOpens) {
 
 // libstdc++ opens a directory and only its reads fail, so it reads like an
 // empty file; no exception gets out of the extraction.
-TEST_F(LoadSettingsTest, FileStreamOnDirectory) {
+TEST_F(FileStreamTest, OnDirectory) {
   std::filesystem::create_directory("probe.ef");
   std::ifstream in;
   std::string word = "old";
@@ -312,7 +314,7 @@ std::vector<load_case> load_cases() {
   };
 }
 
-class LoadSettingsCaseTest : public LoadSettingsTest,
+class LoadSettingsCaseTest : public scratch_directory,
                              public testing::WithParamInterface<load_case> {};
 
 void make_entry(std::string_view name, entry_kind kind, std::string_view bytes) {

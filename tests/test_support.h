@@ -4,6 +4,11 @@
 // What the test files share: names for parameterised cases, the 64-bit
 // limits, plug-pair bytes as letter indices, and wirings whose inverses are
 // easy to see.
+//
+// Naming: a suite is the area under test in PascalCase, ending in Test
+// when it has a fixture or parameters (TEST_F, TEST_P) and not otherwise;
+// test names are PascalCase; an instantiation prefix is PascalCase and
+// says what its table holds; the cases in a table are named in snake_case.
 
 #include <gtest/gtest.h>
 
