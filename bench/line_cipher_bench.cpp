@@ -75,10 +75,12 @@ std::string make_text(std::size_t size, std::size_t line_width, bool newlines) {
   return text;
 }
 
-void run(benchmark::State& state, bool shift_start, const std::string& input) {
+// input is called, not passed as a string, so that each text is only made
+// when a benchmark of it runs.
+void BM_encipher(benchmark::State& state, bool shift_start, const std::string& (*input)()) {
   const auto machine = example_machine(shift_start);
   line_cipher cipher(*machine);
-  std::string text = input;
+  std::string text = input();
   cipher.encipher(text);  // builds what the table path needs before timing
   for (auto _ : state) {
     cipher.encipher(text);
@@ -98,17 +100,11 @@ const std::string& prose() { static const std::string t = make_text(block, 72, t
 const std::string& word_lines() { static const std::string t = make_text(block, 0, true); return t; }
 const std::string& one_line() { static const std::string t = make_text(long_line, 0, false); return t; }
 
-void BM_prose(benchmark::State& state) { run(state, false, prose()); }
-void BM_word_lines(benchmark::State& state) { run(state, false, word_lines()); }
-void BM_one_line(benchmark::State& state) { run(state, false, one_line()); }
-void BM_prose_stepping(benchmark::State& state) { run(state, true, prose()); }
-void BM_one_line_stepping(benchmark::State& state) { run(state, true, one_line()); }
-
-BENCHMARK(BM_prose);
-BENCHMARK(BM_word_lines);
-BENCHMARK(BM_one_line);
-BENCHMARK(BM_prose_stepping);
-BENCHMARK(BM_one_line_stepping);
+BENCHMARK_CAPTURE(BM_encipher, prose, false, prose);
+BENCHMARK_CAPTURE(BM_encipher, word_lines, false, word_lines);
+BENCHMARK_CAPTURE(BM_encipher, one_line, false, one_line);
+BENCHMARK_CAPTURE(BM_encipher, prose_stepping, true, prose);
+BENCHMARK_CAPTURE(BM_encipher, one_line_stepping, true, one_line);
 
 }  // namespace
 

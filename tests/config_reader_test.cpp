@@ -1,7 +1,6 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
-#include <limits>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -12,23 +11,17 @@
 
 #include "machine/enigma_machine.h"
 #include "settings/readers.h"
-#include "tests/settings_test_support.h"
+#include "tests/test_support.h"
 
 namespace {
 
-using namespace settings_test;
-
-
-
-
+using namespace test_support;
 
 std::string text(std::initializer_list<std::string_view> parts) {
   std::string out;
   for (const std::string_view part : parts) out += part;
   return out;
 }
-
-using rotor_rows = std::array<std::string_view, 10>;  // rows 1 to 10
 
 struct config_case {
   std::string_view name;
@@ -41,7 +34,7 @@ struct config_case {
 
 void PrintTo(const config_case& c, std::ostream* os) { *os << c.name; }
 
-// Reads input into a fresh machine; row 0 of both tables must stay zero.
+// Reads input into a fresh machine.
 void expect_loaded(const std::string& input, std::string_view reflector,
                    std::int64_t rotor_count, const rotor_rows& rows,
                    const rotor_rows& inverse) {
@@ -50,15 +43,7 @@ void expect_loaded(const std::string& input, std::string_view reflector,
   std::istringstream in(input);
   read_machine_config(in, machine, word);
 
-  EXPECT_EQ(machine.reflector, wiring_of(reflector));
-  EXPECT_EQ(machine.rotor_count, rotor_count);
-  EXPECT_EQ(machine.rotor_wiring[0], wiring{});
-  EXPECT_EQ(machine.inverse_wiring[0], wiring{});
-  for (std::size_t r = 1; r < wiring_rows; ++r) {
-    SCOPED_TRACE("row " + std::to_string(r));
-    EXPECT_EQ(machine.rotor_wiring[r], wiring_of(rows[r - 1]));
-    EXPECT_EQ(machine.inverse_wiring[r], wiring_of(inverse[r - 1]));
-  }
+  expect_config(machine, reflector, rotor_count, rows, inverse);
   // The key part of the machine is not this reader's.
   EXPECT_EQ(machine.plug_pair_count, 0);
   EXPECT_TRUE(machine.plugboard.empty());

@@ -1,5 +1,4 @@
 #include <cstdint>
-#include <limits>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -10,15 +9,12 @@
 
 #include "machine/enigma_machine.h"
 #include "settings/readers.h"
-#include "tests/settings_test_support.h"
+#include "tests/test_support.h"
 
 namespace {
 
-using namespace settings_test;
-
-
+using namespace test_support;
 using namespace std::string_view_literals;
-
 
 // Letter indices are the byte, as a signed 8-bit value, minus 97; the board
 // lists each entry key -> value.

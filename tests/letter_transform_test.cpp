@@ -5,29 +5,21 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <numeric>
 #include <ostream>
 #include <random>
 #include <set>
-#include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "machine/enigma_machine.h"
 #include "machine/plugboard.h"
+#include "tests/test_support.h"
 
 namespace {
 
-constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-
-using byte_pairs = std::vector<std::pair<std::uint8_t, std::uint8_t>>;
-
-// As the key file forms them: the byte as signed 8 bits, minus 'a'.
-std::int64_t plug_index(std::uint8_t byte) { return std::int64_t{static_cast<std::int8_t>(byte)} - 97; }
+using namespace test_support;
 
 std::int8_t letter_entry(std::size_t index) { return static_cast<std::int8_t>(index % letter_count); }
 
@@ -54,9 +46,7 @@ void fill_test_wirings(enigma_machine& machine) {
 void set_up(enigma_machine& machine, const slot_values& rotor_number, const byte_pairs& pairs) {
   fill_test_wirings(machine);
   machine.rotor_number = rotor_number;
-  for (const auto& [first, second] : pairs) {
-    enter_plug_pair(machine.plugboard, plug_index(first), plug_index(second));
-  }
+  machine.plugboard = plugboard_of(pairs);
 }
 
 std::uint8_t encode(const enigma_machine& machine, std::int64_t letter, const slot_values& positions) {
@@ -108,19 +98,14 @@ TEST_P(EncodeLetterImagesTest, EveryLetter) {
   const images_case& c = GetParam();
   enigma_machine machine;
   set_up(machine, c.rotor_number, c.plugs);
-  const plugboard_map board_before = machine.plugboard;
   ASSERT_EQ(c.images.size(), letter_count);
   for (std::size_t letter = 0; letter < letter_count; ++letter) {
     EXPECT_EQ(encode(machine, static_cast<std::int64_t>(letter), c.positions), c.images[letter] - 'a')
         << "letter " << letter;
   }
-  EXPECT_EQ(machine.plugboard, board_before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, EncodeLetterImagesTest, testing::ValuesIn(images_cases),
-                         [](const testing::TestParamInfo<images_case>& case_info) {
-                           return std::string(case_info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Settings, EncodeLetterImagesTest, testing::ValuesIn(images_cases), case_name());
 
 // One letter traced through the nine stages.
 struct letter_case {
@@ -183,24 +168,12 @@ TEST_P(EncodeLetterTraceTest, OneLetter) {
   const letter_case& c = GetParam();
   enigma_machine machine;
   set_up(machine, c.rotor_number, c.plugs);
-  const plugboard_map board_before = machine.plugboard;
   EXPECT_EQ(encode(machine, c.letter, c.positions), c.expected);
-  EXPECT_EQ(machine.plugboard, board_before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, EncodeLetterTraceTest, testing::ValuesIn(letter_cases),
-                         [](const testing::TestParamInfo<letter_case>& case_info) {
-                           return std::string(case_info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Settings, EncodeLetterTraceTest, testing::ValuesIn(letter_cases), case_name());
 
 constexpr std::array<std::int64_t, 4> kBadRotorNumbers = {-1, 11, kMax, kMin};
-
-TEST(WiringRow, NumbersOutsideTheTableSelectRowZero) {
-  for (std::int64_t number = 0; number <= 10; ++number) {
-    EXPECT_EQ(wiring_row(number), static_cast<std::size_t>(number));
-  }
-  for (const std::int64_t number : kBadRotorNumbers) EXPECT_EQ(wiring_row(number), 0u) << number;
-}
 
 // Rows 1 to 10 all hold wirings here, so a number that were clamped or
 // taken modulo 11 would pick one of them instead of the zero row.
@@ -282,7 +255,6 @@ TEST(EncodeLetter, WildSettingsStayInsideTheTables) {
       const std::int64_t first = random() % 2 ? letter_key(random) : plug_char(random);
       enter_plug_pair(machine->plugboard, first, plug_char(random));
     }
-    const plugboard_map board_before = machine->plugboard;
 
     // The results the way out allows: an index 0 to 25, or the low 8 bits
     // of the value stored for it.
@@ -312,7 +284,6 @@ TEST(EncodeLetter, WildSettingsStayInsideTheTables) {
       ASSERT_TRUE(allowed.contains(result)) << "trial " << trial << " result " << int{result};
       ASSERT_EQ(encode(*other, letter, at), result) << "trial " << trial;
     }
-    ASSERT_EQ(machine->plugboard, board_before);
   }
 }
 

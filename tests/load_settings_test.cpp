@@ -2,32 +2,29 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <istream>
 #include <iterator>
-#include <limits>
 #include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "machine/enigma_machine.h"
-#include "tests/settings_test_support.h"
+#include "tests/test_support.h"
 
 namespace {
 
-using namespace settings_test;
-
-
+using namespace test_support;
 using namespace std::string_view_literals;
 
 constexpr int kEnd = std::char_traits<char>::eof();
 
-
 constexpr std::string_view kConfigName = "enigma_config.ef";
 constexpr std::string_view kKeyName = "enigma_init.ef";
-
 
 void write_file(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -42,7 +39,7 @@ std::string read_file(const std::filesystem::path& path) {
 
 // Every test works in a directory of its own, made the current directory,
 // since ctest may run the tests of this binary in parallel processes.
-class LoadSettingsTest : public testing::Test {
+class scratch_directory : public testing::Test {
  protected:
   void SetUp() override {
     old_dir_ = std::filesystem::current_path();
@@ -65,32 +62,50 @@ class LoadSettingsTest : public testing::Test {
   std::filesystem::path dir_;
 };
 
-// --- The extraction rules the readers rely on, as libstdc++ applies them
-// to a file stream.
+// --- The standard library's extraction rules, as libstdc++ applies them to
+// a file stream. The readers rely on them; these cases pin them down, so a
+// library that behaves otherwise shows here first.
 
-struct word_rule {
-  std::string_view bytes;
-  std::string_view word;  // the string holds "old" before
+class FileStreamTest : public scratch_directory {};
+
+// The kind of target one extraction reads into, and the value expected in
+// it after: a std::string that holds "old" before, a std::int64_t that
+// holds 42, or a char that holds 'q'.
+using extracted = std::variant<std::string_view, std::int64_t, char>;
+
+constexpr extracted a_word(std::string_view word) { return word; }
+constexpr extracted a_number(std::int64_t number) { return number; }
+constexpr extracted a_char(char c) { return c; }
+
+constexpr std::array<std::string_view, 3> kTargetNames = {"string", "int64",
+                                                          "char"};
+
+struct extraction_case {
+  std::string_view bytes;  // the whole file
+  extracted value;
   bool eof;
   bool fail;
   int next;  // the byte left for the next extraction
 };
 
-struct number_rule {
-  std::string_view bytes;
-  std::int64_t value;  // the target holds 42 before
-  bool eof;
-  bool fail;
-  int next;
-};
+// One extraction into a target of the expected value's type.
+std::string extract_like(std::istream& in, std::string_view) {
+  std::string word = "old";
+  in >> word;
+  return word;
+}
 
-struct char_rule {
-  std::string_view bytes;
-  char value;  // the target holds 'q' before
-  bool eof;
-  bool fail;
-  int next;
-};
+std::int64_t extract_like(std::istream& in, std::int64_t) {
+  std::int64_t number = 42;
+  in >> number;
+  return number;
+}
+
+char extract_like(std::istream& in, char) {
+  char c = 'q';
+  in >> c;
+  return c;
+}
 
 // The byte after an extraction, looked at once the flags are cleared.
 int next_byte(std::ifstream& in) {
@@ -98,95 +113,64 @@ int next_byte(std::ifstream& in) {
   return in.get();
 }
 
-constexpr std::array kWordRules = {
-    word_rule{" \t\n\v\f\rabc def", "abc", false, false, ' '},
-    word_rule{"abc\ndef", "abc", false, false, '\n'},
-    word_rule{"abc", "abc", true, false, kEnd},
-    word_rule{" \t\r\n", "old", true, true, kEnd},
-    word_rule{"", "old", true, true, kEnd},
-    word_rule{"ab\x85" "cd\xA0" "ef g", "ab\x85" "cd\xA0" "ef", false, false,
-              ' '},
-    word_rule{"a\x1A" "b\0c d"sv, "a\x1A" "b\0c"sv, false, false, ' '},
-    word_rule{"a\x1C\x1D\x1E\x1F\x7F" "b c", "a\x1C\x1D\x1E\x1F\x7F" "b",
-              false, false, ' '},
-};
+constexpr auto kExtractionCases = std::to_array<extraction_case>({
+    {" \t\n\v\f\rabc def", a_word("abc"), false, false, ' '},
+    {"abc\ndef", a_word("abc"), false, false, '\n'},
+    {"abc", a_word("abc"), true, false, kEnd},
+    {" \t\r\n", a_word("old"), true, true, kEnd},
+    {"", a_word("old"), true, true, kEnd},
+    {"ab\x85" "cd\xA0" "ef g", a_word("ab\x85" "cd\xA0" "ef"), false, false, ' '},
+    {"a\x1A" "b\0c d"sv, a_word("a\x1A" "b\0c"sv), false, false, ' '},
+    {"a\x1C\x1D\x1E\x1F\x7F" "b c", a_word("a\x1C\x1D\x1E\x1F\x7F" "b"), false, false,
+     ' '},
 
-constexpr std::array kNumberRules = {
-    number_rule{"+5 ", 5, false, false, ' '},
-    number_rule{"-0", 0, true, false, kEnd},
-    number_rule{"007x", 7, false, false, 'x'},
-    number_rule{"0x10", 0, false, false, 'x'},
-    number_rule{"1,5", 1, false, false, ','},
-    number_rule{"12ab", 12, false, false, 'a'},
-    number_rule{"x", 0, false, true, 'x'},
-    number_rule{"- 3", 0, false, true, ' '},  // the sign is consumed
-    number_rule{"+", 0, true, true, kEnd},
-    number_rule{"9223372036854775807", kMax, true, false, kEnd},
-    number_rule{"-9223372036854775808", kMin, true, false, kEnd},
-    number_rule{"9223372036854775808", kMax, true, true, kEnd},
-    number_rule{"99999999999999999999 ", kMax, false, true, ' '},
-    number_rule{"-99999999999999999999", kMin, true, true, kEnd},
-    number_rule{"\x1A" "5", 0, false, true, 0x1A},
-    number_rule{"\xEF\xBB\xBF" "1", 0, false, true, 0xEF},
-    number_rule{" \n", 42, true, true, kEnd},
-};
+    {"+5 ", a_number(5), false, false, ' '},
+    {"-0", a_number(0), true, false, kEnd},
+    {"007x", a_number(7), false, false, 'x'},
+    {"0x10", a_number(0), false, false, 'x'},
+    {"1,5", a_number(1), false, false, ','},
+    {"12ab", a_number(12), false, false, 'a'},
+    {"x", a_number(0), false, true, 'x'},
+    // The sign is consumed.
+    {"- 3", a_number(0), false, true, ' '},
+    {"+", a_number(0), true, true, kEnd},
+    {"9223372036854775807", a_number(kMax), true, false, kEnd},
+    {"-9223372036854775808", a_number(kMin), true, false, kEnd},
+    {"9223372036854775808", a_number(kMax), true, true, kEnd},
+    {"99999999999999999999 ", a_number(kMax), false, true, ' '},
+    {"-99999999999999999999", a_number(kMin), true, true, kEnd},
+    {"\x1A" "5", a_number(0), false, true, 0x1A},
+    {"\xEF\xBB\xBF" "1", a_number(0), false, true, 0xEF},
+    {" \n", a_number(42), true, true, kEnd},
 
-constexpr std::array kCharRules = {
-    char_rule{" \n\t\v\f\rab", 'a', false, false, 'b'},
-    char_rule{"\x80", '\x80', false, false, kEnd},
-    char_rule{"\xA0" "b", '\xA0', false, false, 'b'},
-    char_rule{"\x1A" "b", '\x1A', false, false, 'b'},
-    char_rule{"\0b"sv, '\0', false, false, 'b'},
-    char_rule{"+5", '+', false, false, '5'},
-    char_rule{"", 'q', true, true, kEnd},
-    char_rule{" \r\n", 'q', true, true, kEnd},
-};
+    {" \n\t\v\f\rab", a_char('a'), false, false, 'b'},
+    {"\x80", a_char('\x80'), false, false, kEnd},
+    {"\xA0" "b", a_char('\xA0'), false, false, 'b'},
+    {"\x1A" "b", a_char('\x1A'), false, false, 'b'},
+    {"\0b"sv, a_char('\0'), false, false, 'b'},
+    {"+5", a_char('+'), false, false, '5'},
+    {"", a_char('q'), true, true, kEnd},
+    {" \r\n", a_char('q'), true, true, kEnd},
+});
 
-TEST_F(LoadSettingsTest, FileStreamWordRules) {
-  for (const word_rule& rule : kWordRules) {
-    SCOPED_TRACE(testing::PrintToString(std::string(rule.bytes)));
-    write_file("probe", rule.bytes);
+TEST_F(FileStreamTest, LibraryRulesTheReadersRelyOn) {
+  for (const extraction_case& c : kExtractionCases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)) + " into " +
+                 std::string(kTargetNames[c.value.index()]));
+    write_file("probe", c.bytes);
     std::ifstream in("probe");
-    std::string word = "old";
-    in >> word;
-    EXPECT_EQ(word, rule.word);
-    EXPECT_EQ(in.eof(), rule.eof);
-    EXPECT_EQ(in.fail(), rule.fail);
-    EXPECT_EQ(next_byte(in), rule.next);
-  }
-}
-
-TEST_F(LoadSettingsTest, FileStreamNumberRules) {
-  for (const number_rule& rule : kNumberRules) {
-    SCOPED_TRACE(testing::PrintToString(std::string(rule.bytes)));
-    write_file("probe", rule.bytes);
-    std::ifstream in("probe");
-    std::int64_t value = 42;
-    in >> value;
-    EXPECT_EQ(value, rule.value);
-    EXPECT_EQ(in.eof(), rule.eof);
-    EXPECT_EQ(in.fail(), rule.fail);
-    EXPECT_EQ(next_byte(in), rule.next);
-  }
-}
-
-TEST_F(LoadSettingsTest, FileStreamCharRules) {
-  for (const char_rule& rule : kCharRules) {
-    SCOPED_TRACE(testing::PrintToString(std::string(rule.bytes)));
-    write_file("probe", rule.bytes);
-    std::ifstream in("probe");
-    char value = 'q';
-    in >> value;
-    EXPECT_EQ(value, rule.value);
-    EXPECT_EQ(in.eof(), rule.eof);
-    EXPECT_EQ(in.fail(), rule.fail);
-    EXPECT_EQ(next_byte(in), rule.next);
+    std::visit(
+        [&in](auto expected) { EXPECT_EQ(extract_like(in, expected), expected); },
+        c.value);
+    EXPECT_EQ(in.eof(), c.eof);
+    EXPECT_EQ(in.fail(), c.fail);
+    EXPECT_EQ(next_byte(in), c.next);
   }
 }
 
 // Once a flag is set nothing more is read or stored; only a successful
 // open clears the state, a failed one adds the fail flag.
-TEST_F(LoadSettingsTest, FileStreamStateAcrossOpens) {
+TEST_F(FileStreamTest, StateAcrossOpens) {
   write_file("bad", "x 5 ab");
   write_file("short", "5");
   std::ifstream in;
@@ -232,7 +216,7 @@ TEST_F(LoadSettingsTest, FileStreamStateAcrossOpens) {
 
 // libstdc++ opens a directory and only its reads fail, so it reads like an
 // empty file; no exception gets out of the extraction.
-TEST_F(LoadSettingsTest, FileStreamOnDirectory) {
+TEST_F(FileStreamTest, OnDirectory) {
   std::filesystem::create_directory("probe.ef");
   std::ifstream in;
   std::string word = "old";
@@ -249,8 +233,6 @@ TEST_F(LoadSettingsTest, FileStreamOnDirectory) {
 }
 
 // --- load_settings on the two files.
-
-using rotor_rows = std::array<std::string_view, 10>;  // rows 1 to 10
 
 struct config_expectation {
   std::string_view reflector;
@@ -332,7 +314,7 @@ std::vector<load_case> load_cases() {
   };
 }
 
-class LoadSettingsCaseTest : public LoadSettingsTest,
+class LoadSettingsCaseTest : public scratch_directory,
                              public testing::WithParamInterface<load_case> {};
 
 void make_entry(std::string_view name, entry_kind kind, std::string_view bytes) {
@@ -373,15 +355,8 @@ TEST_P(LoadSettingsCaseTest, Loads) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
   const config_expectation& config = c.expected_config;
-  EXPECT_EQ(machine.reflector, wiring_of(config.reflector));
-  EXPECT_EQ(machine.rotor_count, config.rotor_count);
-  EXPECT_EQ(machine.rotor_wiring[0], wiring{});
-  EXPECT_EQ(machine.inverse_wiring[0], wiring{});
-  for (std::size_t r = 1; r < wiring_rows; ++r) {
-    SCOPED_TRACE("row " + std::to_string(r));
-    EXPECT_EQ(machine.rotor_wiring[r], wiring_of(config.rows[r - 1]));
-    EXPECT_EQ(machine.inverse_wiring[r], wiring_of(config.inverse[r - 1]));
-  }
+  expect_config(machine, config.reflector, config.rotor_count, config.rows,
+                config.inverse);
 
   const key_expectation& key = c.expected_key;
   EXPECT_EQ(machine.plug_pair_count, key.pair_count);

@@ -4,15 +4,15 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <ostream>
-#include <string>
 #include <string_view>
+
+#include "tests/test_support.h"
 
 namespace {
 
-constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+using namespace test_support;
+
 constexpr std::int64_t k2To32 = std::int64_t{1} << 32;
 
 // Start positions (left, middle, right), how many letters are stepped,
@@ -26,22 +26,9 @@ struct step_case {
 
 void PrintTo(const step_case& c, std::ostream* os) { *os << c.name; }
 
+// The count from 0 0 0 below passes through every start with all three
+// positions in 0 to 25, so this table holds only starts it never reaches.
 constexpr auto step_cases = std::to_array<step_case>({
-    {"from_0_25_24_first", {0, 25, 24}, 1, {0, 25, 25}},
-    {"from_0_25_24_second_carries_twice", {0, 25, 24}, 2, {1, 0, 0}},
-    {"from_0_25_24_third", {0, 25, 24}, 3, {1, 0, 1}},
-
-    {"zero_first", {0, 0, 0}, 1, {0, 0, 1}},
-    {"zero_25th", {0, 0, 0}, 25, {0, 0, 25}},
-    {"zero_26th_carries", {0, 0, 0}, 26, {0, 1, 0}},
-    {"zero_676th_carries_twice", {0, 0, 0}, 676, {1, 0, 0}},
-    {"zero_17576th_back_to_zero", {0, 0, 0}, 17576, {0, 0, 0}},
-    {"zero_17577th_repeats_first", {0, 0, 0}, 17577, {0, 0, 1}},
-
-    // The left position's wrap carries into nothing.
-    {"all_25_wrap_together", {25, 25, 25}, 1, {0, 0, 0}},
-    {"middle_and_right_25", {0, 25, 25}, 1, {1, 0, 0}},
-
     // Only exactly 26 carries, so a position above it counts on for ever.
     {"right_26", {0, 0, 26}, 1, {0, 0, 27}},
     {"right_30_first", {0, 0, 30}, 1, {0, 0, 31}},
@@ -87,10 +74,7 @@ TEST_P(RotorSteppingTest, PositionsAfterLetters) {
   EXPECT_EQ(positions, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Starts, RotorSteppingTest, testing::ValuesIn(step_cases),
-                         [](const testing::TestParamInfo<step_case>& case_info) {
-                           return std::string(case_info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Starts, RotorSteppingTest, testing::ValuesIn(step_cases), case_name());
 
 // From 0 0 0 the positions count in base 26, right digit fastest: after n
 // letters they are the last three digits of n. So within one period every
