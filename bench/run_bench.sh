@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times the release build of enigma against `tr a-zA-Z n-za-mN-ZA-M` on three
 # 40 MB inputs (prose, one word a line, one single line) and prints each
-# wall-time ratio, the target, PASS/FAIL and enigma's peak memory.
+# wall-time ratio, the target, PASS/FAIL and enigma's peak memory. A fourth
+# run enciphers the prose with start positions outside 0 to 25, which takes
+# the path that steps the rotors for every letter; it has no target.
 #
 # Usage: bench/run_bench.sh
 #   BENCH_RUNS=N      timed runs of each program per input (default 15, min 3)
@@ -91,8 +93,14 @@ check_output() { # input; sets peak_kb and check
   [[ $check == ok ]] || status=2
 }
 
-cd "$settings_dir"
-[[ -f enigma_config.ef && -f enigma_init.ef ]] || { echo "settings missing in $settings_dir" >&2; exit 1; }
+[[ -f $settings_dir/enigma_config.ef && -f $settings_dir/enigma_init.ef ]] ||
+  { echo "settings missing in $settings_dir" >&2; exit 1; }
+# The example key with its left start position moved up by 26: the same
+# residue, but outside 0 to 25.
+stepping_dir=$data_dir/stepping
+mkdir -p "$stepping_dir"
+cp "$settings_dir/enigma_config.ef" "$stepping_dir/"
+awk 'NR == 4 { $1 += 26 } { print }' "$settings_dir/enigma_init.ef" >"$stepping_dir/enigma_init.ef"
 
 echo "== enigma: $enigma"
 echo "== $runs alternating runs each, median wall time; output to $out"
@@ -102,10 +110,18 @@ echo "== $runs alternating runs each, median wall time; output to $out"
 # the figure is borderline on this machine and the row says so.
 printf '%-9s %7s %9s %6s %8s %7s  %-6s %7s  %s\n' input tr_ms enigma_ms ratio pair_med target result peak_MB output
 summary=()
-for input_target in prose:2.5 words:3.5 one_line:2.5; do
-  name=${input_target%%:*}
-  target=${input_target#*:}
-  input=$data_dir/$name.txt
+# label:target; a target of - is only reported. The stepping run takes the
+# prose with the stepping key.
+for run in prose:1.5 words:1.5 one_line:1.5 stepping:-; do
+  label=${run%%:*}
+  target=${run#*:}
+  if [[ $label == stepping ]]; then
+    input=$data_dir/prose.txt
+    cd "$stepping_dir"
+  else
+    input=$data_dir/$label.txt
+    cd "$settings_dir"
+  fi
   check_output "$input"
   time_run "$input" tr a-zA-Z n-za-mN-ZA-M >/dev/null # page cache warm-up
 
@@ -125,25 +141,34 @@ for input_target in prose:2.5 words:3.5 one_line:2.5; do
   ratio=$(awk -v a="$en_med" -v b="$tr_med" 'BEGIN { printf "%.2f", a / b }')
   pair_med=$(paste <(printf '%s\n' "${en_times[@]}") <(printf '%s\n' "${tr_times[@]}") |
     awk '{ printf "%.6f\n", $1 / $2 }' | median | awk '{ printf "%.2f", $1 }')
-  result=$(awk -v r="$ratio" -v t="$target" 'BEGIN { print (r <= t) ? "PASS" : "FAIL" }')
-  pair_result=$(awk -v r="$pair_med" -v t="$target" 'BEGIN { print (r <= t) ? "PASS" : "FAIL" }')
   note=""
-  [[ $pair_result == "$result" ]] || note=" (borderline: pair_med says $pair_result)"
+  if [[ $target == - ]]; then
+    result=info
+  else
+    result=$(awk -v r="$ratio" -v t="$target" 'BEGIN { print (r <= t) ? "PASS" : "FAIL" }')
+    pair_result=$(awk -v r="$pair_med" -v t="$target" 'BEGIN { print (r <= t) ? "PASS" : "FAIL" }')
+    [[ $pair_result == "$result" ]] || note=" (borderline: pair_med says $pair_result)"
+  fi
   # A fast wrong answer meets nothing.
   [[ $check == ok ]] || result=BADOUT
-  printf '%-9s %7.1f %9.1f %6s %8s %7s  %-6s %7.1f  %s\n' "$name" \
+  printf '%-9s %7.1f %9.1f %6s %8s %7s  %-6s %7.1f  %s\n' "$label" \
     "$(awk -v v="$tr_med" 'BEGIN { print v / 1000 }')" \
     "$(awk -v v="$en_med" 'BEGIN { print v / 1000 }')" \
     "$ratio" "$pair_med" "<= $target" "$result" \
     "$(awk -v k="$peak_kb" 'BEGIN { print k * 1024 / 1e6 }')" "$check"
-  summary+=("$name ratio $ratio (target <= $target)$note: $result")
+  if [[ $target == - ]]; then
+    summary+=("$label ratio $ratio (no target)")
+  else
+    summary+=("$label ratio $ratio (target <= $target)$note: $result")
+  fi
 
-  if [[ $name == one_line ]]; then
-    line_bytes=$(stat -c %s "$input")
-    limit=$((3 * line_bytes + 20000000))
-    mem_result=$( ((peak_kb * 1024 <= limit)) && echo PASS || echo FAIL)
+  [[ $label == prose ]] && prose_peak_kb=$peak_kb
+  if [[ $label == one_line ]]; then
+    # A line is streamed through, so its length must not show in memory.
+    limit_kb=$((prose_peak_kb + 4096))
+    mem_result=$( ((peak_kb <= limit_kb)) && echo PASS || echo FAIL)
     [[ $check == ok ]] || mem_result=BADOUT
-    summary+=("one_line peak RSS $((peak_kb * 1024)) bytes (target <= 3 x $line_bytes + 20e6 = $limit): $mem_result")
+    summary+=("one_line peak RSS $peak_kb kB (target <= prose's $prose_peak_kb kB + 4 MiB): $mem_result")
   fi
 done
 rm -f "$out" "$out2" "$expected"
@@ -152,6 +177,7 @@ echo
 echo "== summary"
 printf '  %s\n' "${summary[@]}"
 met=$(printf '%s\n' "${summary[@]}" | grep -c ': PASS$' || true)
-echo "  $met of ${#summary[@]} targets met"
+targets=$(printf '%s\n' "${summary[@]}" | grep -cE ': (PASS|FAIL|BADOUT)$' || true)
+echo "  $met of $targets targets met"
 ((status == 0)) || echo "  enigma's output is WRONG for at least one input (see the output column)"
 exit "$status"

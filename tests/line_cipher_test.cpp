@@ -12,8 +12,12 @@
 #include "machine/plugboard.h"
 #include "machine/rotor_stepping.h"
 #include "machine/tabulated_transform.h"
+#include "tests/test_support.h"
 
 namespace {
+
+using test_support::kMax;
+using test_support::kMin;
 
 // Each keeps a reference to what it was built from, which a copy or a move
 // would leave behind.
@@ -86,7 +90,6 @@ class LineCipherTest : public testing::TestWithParam<std::uint64_t> {
 };
 
 TEST_P(LineCipherTest, TableAgreesWithEncodeLetterAtEveryPlaceOfAPeriod) {
-
   line_cipher cipher(machine);
   // Line j holds letter (k + j) mod 26 at place k, so the 26 lines together
   // put every letter at every place; odd lines are upper case.
@@ -100,7 +103,6 @@ TEST_P(LineCipherTest, TableAgreesWithEncodeLetterAtEveryPlaceOfAPeriod) {
 }
 
 TEST_P(LineCipherTest, LinesLongerThanAPeriodWrapRound) {
-
   std::uniform_int_distribution<int> byte(0, 255);
   std::string line;
   std::size_t letters = 0;
@@ -115,10 +117,8 @@ TEST_P(LineCipherTest, LinesLongerThanAPeriodWrapRound) {
 }
 
 TEST_P(LineCipherTest, StartPositionsOutsideTheLettersStepEveryLetter) {
-  constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
-  constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
   const std::array<slot_values, 5> starts = {{
-      {0, 0, 26}, {-3, 25, 24}, {0, 30, 25}, {7, 3, max}, {min, min + 1, max - 3}}};
+      {0, 0, 26}, {-3, 25, 24}, {0, 30, 25}, {7, 3, kMax}, {kMin, kMin + 1, kMax - 3}}};
   for (const slot_values& start : starts) {
     machine.start_position = start;
     std::string line;
@@ -136,7 +136,6 @@ TEST_P(LineCipherTest, StartPositionsOutsideTheLettersStepEveryLetter) {
 }
 
 TEST_P(LineCipherTest, ABlockOfManyLinesGivesEachLineAsAlone) {
-
   // Lengths around the places where the cipher changes its tables.
   std::uniform_int_distribution<std::size_t> length(0, 400);
   std::uniform_int_distribution<int> byte(0, 255);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer target with clang in build/fuzz and runs it for a
-# bounded time with a fixed seed, on a copy of the seed corpus so that the
-# committed one is never changed. Any finding (crash, sanitizer report,
+# Builds the libFuzzer target with the fuzz preset, in build/fuzz, and runs
+# it for a bounded time with a fixed seed, on a copy of the seed corpus so
+# that the committed one is never changed. Any finding (crash, sanitizer report,
 # broken invariant, leak, timeout, memory limit) makes the script fail; the
 # input that caused it is kept in build/fuzz/findings/.
 #
@@ -17,9 +17,8 @@ build_dir=build/fuzz
 fuzzer=$build_dir/tests/fuzz/settings_and_lines_fuzzer
 findings=$build_dir/findings
 
-CXX=clang++ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DENIGMA_FUZZ=ON -DBUILD_TESTING=OFF
-cmake --build "$build_dir" --target settings_and_lines_fuzzer -j "$(nproc)"
+cmake --preset fuzz
+cmake --build --preset fuzz
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/enigma-fuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
