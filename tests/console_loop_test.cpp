@@ -4,13 +4,16 @@
 
 #include <array>
 #include <cstddef>
+#include <ostream>
 #include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "machine/line_cipher.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -158,36 +161,42 @@ INSTANTIATE_TEST_SUITE_P(BlockSizes, ConsoleLoopTest, testing::Values(1, 2, 3, 7
 // Reads as a terminal or a pipe gives them: the first read with no bytes
 // ends the input wherever it comes, a read error ends it too, and a line
 // goes out piece by piece, flushed before every read that waits.
-TEST(ConsoleLoop, EndsAtTheFirstReadWithNoBytes) {
-  struct script_case {
-    const char* name;
-    std::vector<scripted_read> script;
-    std::string expected;
-    std::size_t reads;  // how many reads the loop makes
-    bool failed;
-    std::vector<std::string> flushed_at_waits;
-  };
-  const script_case cases[] = {
-      {"end typed after a line, more behind it", {{"abc\n"}, {""}, {"def\n"}}, "zyx\n", 2, false, {}},
-      {"end typed first", {{""}, {"abc\n"}}, "", 1, false, {}},
-      {"two lines, end, a line, end", {{"ab\ncd\n"}, {"", true}, {"ef\n"}, {""}}, "zy\nzy\n", 2, false,
-       {"zy\nzy\n"}},
-      {"read error inside a line", {{"hello\nabc"}, {"", true, true}}, "zyxwv\nzyx\n", 2, true,
-       {"zyxwv\nzyx"}},
-      {"read error after a line", {{"abc\n", true}, {"", true, true}}, "zyx\n", 2, true, {"", "zyx\n"}},
-      {"a line in pieces", {{"ab", true}, {"cd", true}, {"ef\n", true}, {"", true}}, "zyxwvu\n", 4, false,
-       {"", "zy", "zyxw", "zyxwvu\n"}},
-  };
-  for (const script_case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const loop_result result = run_loop(c.script);
-    EXPECT_EQ(result.out, c.expected);
-    EXPECT_EQ(result.reads, c.reads);
-    EXPECT_EQ(result.failed, c.failed);
-    EXPECT_EQ(result.flushed_at_waits, c.flushed_at_waits);
-    EXPECT_FALSE(result.held_back_at_a_wait);
-  }
+struct script_case {
+  std::string_view name;
+  std::vector<scripted_read> script;
+  std::string expected;
+  std::size_t reads;  // how many reads the loop makes
+  bool failed;
+  std::vector<std::string> flushed_at_waits;
+};
+
+void PrintTo(const script_case& c, std::ostream* os) { *os << c.name; }
+
+const script_case script_cases[] = {
+    {"end_typed_after_a_line_more_behind_it", {{"abc\n"}, {""}, {"def\n"}}, "zyx\n", 2, false, {}},
+    {"end_typed_first", {{""}, {"abc\n"}}, "", 1, false, {}},
+    {"two_lines_end_a_line_end", {{"ab\ncd\n"}, {"", true}, {"ef\n"}, {""}}, "zy\nzy\n", 2, false,
+     {"zy\nzy\n"}},
+    {"read_error_inside_a_line", {{"hello\nabc"}, {"", true, true}}, "zyxwv\nzyx\n", 2, true,
+     {"zyxwv\nzyx"}},
+    {"read_error_after_a_line", {{"abc\n", true}, {"", true, true}}, "zyx\n", 2, true, {"", "zyx\n"}},
+    {"a_line_in_pieces", {{"ab", true}, {"cd", true}, {"ef\n", true}, {"", true}}, "zyxwvu\n", 4, false,
+     {"", "zy", "zyxw", "zyxwvu\n"}},
+};
+
+class ConsoleLoopScriptTest : public testing::TestWithParam<script_case> {};
+
+TEST_P(ConsoleLoopScriptTest, EndsAtTheFirstReadWithNoBytes) {
+  const script_case& c = GetParam();
+  const loop_result result = run_loop(c.script);
+  EXPECT_EQ(result.out, c.expected);
+  EXPECT_EQ(result.reads, c.reads);
+  EXPECT_EQ(result.failed, c.failed);
+  EXPECT_EQ(result.flushed_at_waits, c.flushed_at_waits);
+  EXPECT_FALSE(result.held_back_at_a_wait);
 }
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ConsoleLoopScriptTest, testing::ValuesIn(script_cases), test_support::case_name());
 
 // Refuses every byte, as a full disk would.
 class full_device : public std::streambuf {

@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "tests/program_runner.h"
+#include "tests/test_support.h"
 
 namespace {
 
 using namespace program_runner;
+using test_support::kMax;
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using namespace std::string_view_literals;
@@ -258,7 +260,7 @@ TEST(ProgramLines, HandWorkedResults) {
       // Identity rotors; the right position steps from the largest 64-bit
       // value to the smallest, which is 18 modulo 26, and subtracting it on
       // the way back wraps again: a gives 11, l gives 20.
-      {"right position wraps past the 64-bit limit", "0 1 1 1 0 0 9223372036854775807", "a\nl\n", "l\nu\n"},
+      {"right position wraps past the 64-bit limit", "0 1 1 1 0 0 " + std::to_string(kMax), "a\nl\n", "l\nu\n"},
       // A missing key leaves rotor numbers 0 whatever the machine file holds.
       {"machine without key", "", "abc\n", "zyx\n"},
   };
