@@ -205,6 +205,7 @@ program::program(const temp_dir& dir, const run_options& options) : dir_(dir.pat
   std::vector<std::string> args{binary};
   args.insert(args.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   const std::string dir_name = dir_.string();
