@@ -37,37 +37,37 @@ constexpr std::array<std::uint8_t, 256> quarter_mask = [] {
   return masks;
 }();
 
-// A change row holds each byte's change, so bytes outside its quarter,
-// masked away, stay as they are.
-char changed(const std::uint8_t* row, unsigned char b) {
-  return static_cast<char>(b ^ (row[b % 64] & quarter_mask[b]));
-}
-
-// Many short lines: the output rows, indexed by the byte itself.
-std::size_t short_lines(std::span<char> text, const std::uint8_t* rows, std::size_t offset) {
-  for (char& byte : text) {
-    const auto b = static_cast<unsigned char>(byte);
-    byte = static_cast<char>(rows[offset + b]);
-    offset = (offset + row_step<256>[b]) & offset_keep[b];
+// A byte's output from the row at its place. An output row holds every
+// byte's output; a change row holds each byte's change, so bytes outside
+// its quarter, masked away, stay as they are.
+template <std::size_t row_size>
+char output_of(const std::uint8_t* row, unsigned char b) {
+  static_assert(row_size == 256 || row_size == 64);
+  if constexpr (row_size == 256) {
+    return static_cast<char>(row[b]);
+  } else {
+    return static_cast<char>(b ^ (row[b % 64] & quarter_mask[b]));
   }
-  return offset;
 }
 
-std::size_t long_lines(std::span<char> text, const std::uint8_t* rows, std::size_t offset) {
+// Text that may hold newlines, each of which starts the rows again.
+template <std::size_t row_size>
+std::size_t across_lines(std::span<char> text, const std::uint8_t* rows, std::size_t offset) {
   for (char& byte : text) {
     const auto b = static_cast<unsigned char>(byte);
-    byte = changed(rows + offset, b);
-    offset = (offset + row_step<64>[b]) & offset_keep[b];
+    byte = output_of<row_size>(rows + offset, b);
+    offset = (offset + row_step<row_size>[b]) & offset_keep[b];
   }
   return offset;
 }
 
 // Within one line the offset only moves on.
+template <std::size_t row_size>
 std::size_t within_line(std::span<char> text, const std::uint8_t* rows, std::size_t offset) {
   for (char& byte : text) {
     const auto b = static_cast<unsigned char>(byte);
-    byte = changed(rows + offset, b);
-    offset += row_step<64>[b];
+    byte = output_of<row_size>(rows + offset, b);
+    offset += row_step<row_size>[b];
   }
   return offset;
 }
@@ -119,16 +119,17 @@ void letter_rows::encipher(std::span<char> text, std::size_t& line_place) {
     const std::size_t in_output_rows =
         place < output_rows_built() ? std::min(text.size(), output_rows_built() - place) : 0;
     if (in_output_rows > 0 && has_newline(text.first(in_output_rows))) {
-      const std::size_t offset =
-          short_lines(text.first(in_output_rows), output_rows_.data(), place * output_row_size);
+      const std::size_t offset = across_lines<output_row_size>(text.first(in_output_rows), output_rows_.data(),
+                                                               place * output_row_size);
       place = offset / output_row_size;
       text = text.subspan(in_output_rows);
       continue;
     }
     const std::span<char> stretch = text.first(std::min(text.size(), change_row_places() - place));
     const std::size_t start = place * change_row_size;
-    const std::size_t offset = has_newline(stretch) ? long_lines(stretch, change_rows_.data(), start)
-                                                    : within_line(stretch, change_rows_.data(), start);
+    const std::size_t offset = has_newline(stretch)
+                                   ? across_lines<change_row_size>(stretch, change_rows_.data(), start)
+                                   : within_line<change_row_size>(stretch, change_rows_.data(), start);
     place = offset / change_row_size;
     text = text.subspan(stretch.size());
   }
