@@ -3,9 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
-#include <iterator>
 #include <ostream>
-#include <random>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -26,40 +24,20 @@ constexpr int kEnd = std::char_traits<char>::eof();
 constexpr std::string_view kConfigName = "enigma_config.ef";
 constexpr std::string_view kKeyName = "enigma_init.ef";
 
-void write_file(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << path;
-}
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Every test works in a directory of its own, made the current directory,
 // since ctest may run the tests of this binary in parallel processes.
 class scratch_directory : public testing::Test {
  protected:
   void SetUp() override {
     old_dir_ = std::filesystem::current_path();
-    std::random_device seed;
-    do {
-      dir_ = std::filesystem::temp_directory_path() /
-             ("enigma_settings_test_" + std::to_string(seed()) + "_" +
-              std::to_string(seed()));
-    } while (!std::filesystem::create_directory(dir_));
-    std::filesystem::current_path(dir_);
+    std::filesystem::current_path(dir_.path());
   }
 
-  void TearDown() override {
-    std::filesystem::current_path(old_dir_);
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { std::filesystem::current_path(old_dir_); }
 
  private:
   std::filesystem::path old_dir_;
-  std::filesystem::path dir_;
+  temp_dir dir_;
 };
 
 // --- The standard library's extraction rules, as libstdc++ applies them to

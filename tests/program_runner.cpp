@@ -11,9 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -91,18 +88,6 @@ void drain(unique_fd& fd, std::string& into) {
 
 }  // namespace
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
-}
-
 unique_fd::unique_fd(unique_fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
 unique_fd& unique_fd::operator=(unique_fd&& other) noexcept {
@@ -121,20 +106,9 @@ pipe_ends make_pipe() {
   return {unique_fd(fds[0]), unique_fd(fds[1])};
 }
 
-temp_dir::temp_dir() {
-  std::string pattern = (fs::temp_directory_path() / "enigma-program-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw_errno("mkdtemp");
-  path_ = pattern;
-}
-
-temp_dir::~temp_dir() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-void temp_dir::put(const settings& files) const {
-  if (files.config) write_file(path_ / "enigma_config.ef", *files.config);
-  if (files.key) write_file(path_ / "enigma_init.ef", *files.key);
+void put_settings(const temp_dir& dir, const settings& files) {
+  if (files.config) write_file(dir.path() / "enigma_config.ef", *files.config);
+  if (files.key) write_file(dir.path() / "enigma_init.ef", *files.key);
 }
 
 program::program(const temp_dir& dir, const run_options& options) : dir_(dir.path()) {
@@ -339,7 +313,7 @@ void program::write_pending() {
 
 run_result run_enigma(const settings& files, std::string_view input, const run_options& options) {
   const temp_dir dir;
-  dir.put(files);
+  put_settings(dir, files);
   if (options.input == input_from::file) {
     const fs::path path = dir.path() / input_file_name;
     write_file(path, input);

@@ -16,7 +16,13 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/test_support.h"
+
 namespace program_runner {
+
+using test_support::read_file;
+using test_support::temp_dir;
+using test_support::write_file;
 
 // "请输入要解码/加密的字符串（无限个，按Ctrl+Z终止）：" and a newline, in GBK.
 inline constexpr std::string_view prompt =
@@ -29,9 +35,6 @@ static_assert(prompt.size() == 52);
 // milliseconds.
 inline constexpr auto run_timeout = std::chrono::seconds{20};
 inline constexpr auto reply_timeout = std::chrono::seconds{10};
-
-std::string read_file(const std::filesystem::path& path);
-void write_file(const std::filesystem::path& path, std::string_view bytes);
 
 // A file descriptor, closed with its owner.
 class unique_fd {
@@ -65,19 +68,8 @@ struct settings {
   std::optional<std::string> key;     // enigma_init.ef
 };
 
-class temp_dir {
- public:
-  temp_dir();
-  temp_dir(const temp_dir&) = delete;
-  temp_dir& operator=(const temp_dir&) = delete;
-  ~temp_dir();
-
-  const std::filesystem::path& path() const { return path_; }
-  void put(const settings& files) const;
-
- private:
-  std::filesystem::path path_;
-};
+// Writes the settings files into dir.
+void put_settings(const temp_dir& dir, const settings& files);
 
 enum class input_from {
   pipe,

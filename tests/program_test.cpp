@@ -417,7 +417,7 @@ TEST(ProgramInteractive, EachLineAnsweredBeforeTheNextIsWritten) {
 // is answered while the line is still open, across many reads.
 TEST(ProgramInteractive, LongLineAnsweredPieceByPiece) {
   const temp_dir dir;
-  dir.put({std::string(simple_config), simple_key({7, 3, 5}, "qz")});
+  put_settings(dir, {std::string(simple_config), simple_key({7, 3, 5}, "qz")});
   program running(dir, {});
   std::string line;
   while (line.size() < 600000) line += "Piece by piece, 42 letters at a time; ";
@@ -525,7 +525,7 @@ TEST(ProgramExitStatus, WriteFailureStopsReading) {
   for (const std::string_view input : {""sv, "abc\n"sv, "abc\ndef"sv}) {
     SCOPED_TRACE(std::string(input));
     const temp_dir dir;
-    dir.put(example_settings());
+    put_settings(dir, example_settings());
     run_options options;
     options.output = output_to::full_device;
     program running(dir, options);
@@ -601,7 +601,7 @@ TEST(ProgramLines, LineLargerThanMemoryGoesThroughWhole) {
   while (block.size() + pattern.size() <= (std::size_t{1} << 20)) block += pattern;
 
   const temp_dir dir;
-  dir.put(example_settings());
+  put_settings(dir, example_settings());
   pipe_ends between = make_pipe();
   run_options first_options;
   first_options.output = output_to::given;

@@ -2,21 +2,29 @@
 #define ENIGMA_TESTS_TEST_SUPPORT_H_
 
 // What the test files share: names for parameterised cases, the 64-bit
-// limits, plug-pair bytes as letter indices, and wirings whose inverses are
-// easy to see.
+// limits, plug-pair bytes as letter indices, wirings whose inverses are
+// easy to see, and files in a directory of the test's own.
 //
 // Naming: a suite is the area under test in PascalCase, ending in Test
 // when it has a fixture or parameters (TEST_F, TEST_P) and not otherwise;
 // test names are PascalCase; an instantiation prefix is PascalCase and
 // says what its table holds; the cases in a table are named in snake_case.
 
+#include <stdlib.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -88,6 +96,42 @@ inline void expect_config(const enigma_machine& machine,
     EXPECT_EQ(machine.inverse_wiring[r], wiring_of(inverse[r - 1]));
   }
 }
+
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void write_file(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
+// A fresh directory of its own, removed with everything in it; tests run
+// in parallel processes, so none may share one.
+class temp_dir {
+ public:
+  temp_dir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "enigma-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw std::system_error(errno, std::generic_category(), "mkdtemp");
+    }
+    path_ = pattern;
+  }
+  temp_dir(const temp_dir&) = delete;
+  temp_dir& operator=(const temp_dir&) = delete;
+  ~temp_dir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 }  // namespace test_support
 
