@@ -138,6 +138,8 @@ program::program(const temp_dir& dir, const run_options& options) : dir_(dir.pat
     case input_from::terminal: {
       terminal_ends t = make_terminal(options.raw_terminal);
       write_all(t.master, options.typed_ahead);
+      // An open of its own: the test's end is made non-blocking, which
+      // must not reach the program's reads.
       child_in = open_fd(::ptsname(t.master.get()), O_RDWR | O_NOCTTY);
       in_ = std::move(t.master);
       set_nonblocking(in_);
