@@ -40,10 +40,10 @@ std::unique_ptr<enigma_machine> example_machine(bool shift_start) {
 }
 
 constexpr std::string_view words[] = {
-    "the",    "of",     "and",     "to",     "in",      "is",      "that",  "for",
-    "it",     "was",    "with",    "be",     "on",      "not",     "this",  "from",
-    "weather", "report", "north",  "sector", "wind",    "attack",  "dawn",  "convoy",
-    "harbour", "signal", "message", "rotor", "machine", "captain", "field", "station"};
+    "the",     "of",     "and",     "to",     "in",      "is",      "that",  "for",
+    "it",      "was",    "with",    "be",     "on",      "not",     "this",  "from",
+    "weather", "report", "north",   "sector", "wind",    "attack",  "dawn",  "convoy",
+    "harbour", "signal", "message", "rotor",  "machine", "captain", "field", "station"};
 
 // Deterministic text: std::mt19937's sequence is fixed by the standard.
 // line_width 0 puts one word on each line; no newline at all gives one line.
@@ -96,9 +96,18 @@ constexpr std::size_t block = std::size_t{1} << 16;
 // Longer than one period of positions, so the wrap is included.
 constexpr std::size_t long_line = std::size_t{1} << 20;
 
-const std::string& prose() { static const std::string t = make_text(block, 72, true); return t; }
-const std::string& word_lines() { static const std::string t = make_text(block, 0, true); return t; }
-const std::string& one_line() { static const std::string t = make_text(long_line, 0, false); return t; }
+const std::string& prose() {
+  static const std::string t = make_text(block, 72, true);
+  return t;
+}
+const std::string& word_lines() {
+  static const std::string t = make_text(block, 0, true);
+  return t;
+}
+const std::string& one_line() {
+  static const std::string t = make_text(long_line, 0, false);
+  return t;
+}
 
 BENCHMARK_CAPTURE(BM_encipher, prose, false, prose);
 BENCHMARK_CAPTURE(BM_encipher, word_lines, false, word_lines);

@@ -50,8 +50,8 @@ class enigma_machine {
 
   // Takes one letter index through plugboard, rotors, reflector and back
   // (machine/letter_transform.cpp).
-  std::uint8_t encode_letter(std::int8_t letter, std::int64_t left,
-                             std::int64_t middle, std::int64_t right) const;
+  std::uint8_t encode_letter(std::int8_t letter, std::int64_t left, std::int64_t middle,
+                             std::int64_t right) const;
 };
 
 #endif  // ENIGMA_MACHINE_ENIGMA_MACHINE_H_

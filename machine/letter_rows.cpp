@@ -119,8 +119,8 @@ void letter_rows::encipher(std::span<char> text, std::size_t& line_place) {
     const std::size_t in_output_rows =
         place < output_rows_built() ? std::min(text.size(), output_rows_built() - place) : 0;
     if (in_output_rows > 0 && has_newline(text.first(in_output_rows))) {
-      const std::size_t offset = across_lines<output_row_size>(text.first(in_output_rows), output_rows_.data(),
-                                                               place * output_row_size);
+      const std::size_t offset = across_lines<output_row_size>(text.first(in_output_rows),
+                                                               output_rows_.data(), place * output_row_size);
       place = offset / output_row_size;
       text = text.subspan(in_output_rows);
       continue;

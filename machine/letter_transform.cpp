@@ -28,9 +28,8 @@ std::int64_t back_stage(const wiring& inverse_row, std::int64_t x, std::int64_t 
   return mod26(wrapping_sub(entry(inverse_row, x), position));
 }
 
-std::int64_t through_rotors(const enigma_machine& machine, std::int64_t x,
-                            std::int64_t left, std::int64_t middle,
-                            std::int64_t right) {
+std::int64_t through_rotors(const enigma_machine& machine, std::int64_t x, std::int64_t left,
+                            std::int64_t middle, std::int64_t right) {
   const wiring& left_row = machine.rotor_wiring[wiring_row(machine.rotor_number[left_slot])];
   const wiring& middle_row = machine.rotor_wiring[wiring_row(machine.rotor_number[middle_slot])];
   const wiring& right_row = machine.rotor_wiring[wiring_row(machine.rotor_number[right_slot])];
@@ -47,8 +46,7 @@ std::int64_t through_rotors(const enigma_machine& machine, std::int64_t x,
   return back_stage(right_back, x, right);
 }
 
-std::uint8_t enigma_machine::encode_letter(std::int8_t letter, std::int64_t left,
-                                           std::int64_t middle,
+std::uint8_t enigma_machine::encode_letter(std::int8_t letter, std::int64_t left, std::int64_t middle,
                                            std::int64_t right) const {
   const std::int64_t in = plug_way_in(plugboard, letter);
   return plug_way_out(plugboard, through_rotors(*this, in, left, middle, right));

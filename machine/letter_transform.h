@@ -24,8 +24,7 @@ std::int64_t back_stage(const wiring& inverse_row, std::int64_t x, std::int64_t 
 // through the right, middle and left rotors, the reflector, and back
 // through the inverse wirings. Returns the index 0 to 25 that goes back
 // to the plugboard.
-std::int64_t through_rotors(const enigma_machine& machine, std::int64_t x,
-                            std::int64_t left, std::int64_t middle,
-                            std::int64_t right);
+std::int64_t through_rotors(const enigma_machine& machine, std::int64_t x, std::int64_t left,
+                            std::int64_t middle, std::int64_t right);
 
 #endif  // ENIGMA_MACHINE_LETTER_TRANSFORM_H_

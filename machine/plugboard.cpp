@@ -1,13 +1,11 @@
 #include "machine/plugboard.h"
 
-void enter_plug_pair(plugboard_map& board, std::int64_t first,
-                     std::int64_t second) {
+void enter_plug_pair(plugboard_map& board, std::int64_t first, std::int64_t second) {
   board[first] = second;
   board[second] = first;
 }
 
-std::optional<std::int64_t> look_up_plug(const plugboard_map& board,
-                                         std::int64_t key) {
+std::optional<std::int64_t> look_up_plug(const plugboard_map& board, std::int64_t key) {
   const auto found = board.find(key);
   if (found == board.end()) return std::nullopt;
   return found->second;

@@ -8,12 +8,10 @@
 
 // Enters one plug pair in both directions; a later pair overwrites the
 // entries of the characters it names.
-void enter_plug_pair(plugboard_map& board, std::int64_t first,
-                     std::int64_t second);
+void enter_plug_pair(plugboard_map& board, std::int64_t first, std::int64_t second);
 
 // The value stored for key, if any; never adds an entry.
-std::optional<std::int64_t> look_up_plug(const plugboard_map& board,
-                                         std::int64_t key);
+std::optional<std::int64_t> look_up_plug(const plugboard_map& board, std::int64_t key);
 
 // The index that enters the right rotor: a found value narrowed to signed
 // 8 bits, otherwise the index itself.

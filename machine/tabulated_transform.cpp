@@ -49,9 +49,7 @@ std::uint8_t tabulated_transform::encode(std::size_t letter, const slot_values& 
                                           positions[middle_slot], positions[right_slot]);
     return plug_out_[static_cast<std::size_t>(x)];
   }
-  const auto at = [&positions](std::size_t slot) {
-    return static_cast<std::size_t>(mod26(positions[slot]));
-  };
+  const auto at = [&positions](std::size_t slot) { return static_cast<std::size_t>(mod26(positions[slot])); };
   std::size_t x = plug_in_reduced_[letter];
   for (std::size_t slot : {right_slot, middle_slot, left_slot}) x = stages_[slot].forward[at(slot)][x];
   x = reflect_[x];

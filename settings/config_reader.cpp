@@ -3,8 +3,7 @@
 #include "settings/readers.h"
 #include "settings/wiring_word.h"
 
-void read_machine_config(std::istream& in, enigma_machine& machine,
-                         std::string& word) {
+void read_machine_config(std::istream& in, enigma_machine& machine, std::string& word) {
   in >> word;
   in >> machine.rotor_count;
   machine.reflector = wiring_from_word(word);

@@ -19,8 +19,7 @@ void read_plug_pairs(std::istream& in, enigma_machine& machine) {
     if (in >> c) second = c;
     const bool failed = in.fail();
     if (first && second) {
-      enter_plug_pair(machine.plugboard, settings_letter_index(*first),
-                      settings_letter_index(*second));
+      enter_plug_pair(machine.plugboard, settings_letter_index(*first), settings_letter_index(*second));
     }
     if (failed) return;
   }

@@ -9,8 +9,7 @@
 // Reads a machine configuration (reflector word, rotor count, rotor words)
 // into the machine. word is the string that receives every word; a failed
 // extraction leaves the previous word in it.
-void read_machine_config(std::istream& in, enigma_machine& machine,
-                         std::string& word);
+void read_machine_config(std::istream& in, enigma_machine& machine, std::string& word);
 
 // Reads a key (pair count, plug pairs, three rotor numbers, three start
 // positions) into the machine.

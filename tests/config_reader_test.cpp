@@ -35,9 +35,8 @@ struct config_case {
 void PrintTo(const config_case& c, std::ostream* os) { *os << c.name; }
 
 // Reads input into a fresh machine.
-void expect_loaded(const std::string& input, std::string_view reflector,
-                   std::int64_t rotor_count, const rotor_rows& rows,
-                   const rotor_rows& inverse) {
+void expect_loaded(const std::string& input, std::string_view reflector, std::int64_t rotor_count,
+                   const rotor_rows& rows, const rotor_rows& inverse) {
   enigma_machine machine;
   std::string word;
   std::istringstream in(input);
@@ -76,19 +75,16 @@ class ConfigReaderLayoutTest : public testing::TestWithParam<layout_case> {};
 TEST_P(ConfigReaderLayoutTest, LoadsSameMachine) {
   const layout_case& c = GetParam();
   std::string input(c.before);
-  const std::array<std::string_view, 5> tokens = {kSwapped, "3", kAlphabet,
-                                                  kShifted, kReversed};
+  const std::array<std::string_view, 5> tokens = {kSwapped, "3", kAlphabet, kShifted, kReversed};
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (i > 0) input += c.between;
     input += tokens[i];
   }
   input += c.after;
-  expect_loaded(input, kSwapped, 3, {kAlphabet, kShifted, kReversed},
-                {kAlphabet, kShiftedBack, kReversed});
+  expect_loaded(input, kSwapped, 3, {kAlphabet, kShifted, kReversed}, {kAlphabet, kShiftedBack, kReversed});
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, ConfigReaderLayoutTest,
-                         testing::ValuesIn(kLayouts), case_name());
+INSTANTIATE_TEST_SUITE_P(Layouts, ConfigReaderLayoutTest, testing::ValuesIn(kLayouts), case_name());
 
 std::vector<config_case> config_cases() {
   return {
@@ -146,15 +142,13 @@ std::vector<config_case> config_cases() {
       // Overflow fails the stream: no word is read, every row copies the
       // reflector word.
       {.name = "count_twenty_nines",
-       .input = text({kShifted, " 99999999999999999999 ", kAlphabet, " ",
-                      kReversed}),
+       .input = text({kShifted, " 99999999999999999999 ", kAlphabet, " ", kReversed}),
        .reflector = kShifted,
        .rotor_count = kMax,
-       .rows = {kShifted, kShifted, kShifted, kShifted, kShifted, kShifted,
-                kShifted, kShifted, kShifted, kShifted},
-       .inverse = {kShiftedBack, kShiftedBack, kShiftedBack, kShiftedBack,
-                   kShiftedBack, kShiftedBack, kShiftedBack, kShiftedBack,
-                   kShiftedBack, kShiftedBack}},
+       .rows = {kShifted, kShifted, kShifted, kShifted, kShifted, kShifted, kShifted, kShifted, kShifted,
+                kShifted},
+       .inverse = {kShiftedBack, kShiftedBack, kShiftedBack, kShiftedBack, kShiftedBack, kShiftedBack,
+                   kShiftedBack, kShiftedBack, kShiftedBack, kShiftedBack}},
       {.name = "count_below_range",
        .input = text({kShifted, " -99999999999999999999 ", kAlphabet}),
        .reflector = kShifted,
@@ -163,26 +157,23 @@ std::vector<config_case> config_cases() {
        .inverse = {}},
       // Words 11 and 12 belong to no row.
       {.name = "count_twelve_with_twelve_words",
-       .input = text({kSwapped, " 12 ", kAlphabet, " ", kShifted, " ",
-                      kReversed, " ", kSwapped, " ", kAlphabet, " ", kShifted,
-                      " ", kReversed, " ", kSwapped, " ", kAlphabet, " ",
-                      kShifted, " ", kReversed, " ", kReversed}),
+       .input = text({kSwapped,  " 12 ", kAlphabet, " ", kShifted,  " ", kReversed, " ", kSwapped,  " ",
+                      kAlphabet, " ",    kShifted,  " ", kReversed, " ", kSwapped,  " ", kAlphabet, " ",
+                      kShifted,  " ",    kReversed, " ", kReversed}),
        .reflector = kSwapped,
        .rotor_count = 12,
-       .rows = {kAlphabet, kShifted, kReversed, kSwapped, kAlphabet, kShifted,
-                kReversed, kSwapped, kAlphabet, kShifted},
-       .inverse = {kAlphabet, kShiftedBack, kReversed, kSwapped, kAlphabet,
-                   kShiftedBack, kReversed, kSwapped, kAlphabet,
-                   kShiftedBack}},
+       .rows = {kAlphabet, kShifted, kReversed, kSwapped, kAlphabet, kShifted, kReversed, kSwapped, kAlphabet,
+                kShifted},
+       .inverse = {kAlphabet, kShiftedBack, kReversed, kSwapped, kAlphabet, kShiftedBack, kReversed, kSwapped,
+                   kAlphabet, kShiftedBack}},
       {.name = "count_fifteen_with_two_words",
        .input = text({kSwapped, " 15 ", kAlphabet, " ", kShifted, "\n"}),
        .reflector = kSwapped,
        .rotor_count = 15,
-       .rows = {kAlphabet, kShifted, kShifted, kShifted, kShifted, kShifted,
-                kShifted, kShifted, kShifted, kShifted},
-       .inverse = {kAlphabet, kShiftedBack, kShiftedBack, kShiftedBack,
-                   kShiftedBack, kShiftedBack, kShiftedBack, kShiftedBack,
-                   kShiftedBack, kShiftedBack}},
+       .rows = {kAlphabet, kShifted, kShifted, kShifted, kShifted, kShifted, kShifted, kShifted, kShifted,
+                kShifted},
+       .inverse = {kAlphabet, kShiftedBack, kShiftedBack, kShiftedBack, kShiftedBack, kShiftedBack,
+                   kShiftedBack, kShiftedBack, kShiftedBack, kShiftedBack}},
       {.name = "rotor_word_longer_than_26",
        .input = text({kSwapped, " 2 ", kAlphabet, "zyx", " ", kShifted}),
        .reflector = kSwapped,
@@ -211,12 +202,7 @@ std::vector<config_case> config_cases() {
        .rotor_count = 1,
        .rows = {"ab"},
        .inverse = {"zb"}},
-      {.name = "empty_file",
-       .input = "",
-       .reflector = "",
-       .rotor_count = 0,
-       .rows = {},
-       .inverse = {}},
+      {.name = "empty_file", .input = "", .reflector = "", .rotor_count = 0, .rows = {}, .inverse = {}},
       {.name = "white_space_only",
        .input = " \t\r\n\v\f\n",
        .reflector = "",
@@ -261,8 +247,7 @@ TEST_P(ConfigReaderCaseTest, Loads) {
   expect_loaded(c.input, c.reflector, c.rotor_count, c.rows, c.inverse);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ConfigReaderCaseTest,
-                         testing::ValuesIn(config_cases()), case_name());
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigReaderCaseTest, testing::ValuesIn(config_cases()), case_name());
 
 // A byte outside a to z: its code minus 97, narrowed to 8 bits, then
 // reduced modulo 26 rounding down.
@@ -275,20 +260,19 @@ struct entry_case {
 void PrintTo(const entry_case& c, std::ostream* os) { *os << c.name; }
 
 constexpr std::array kEntries = {
-    entry_case{"lower_z", 'z', 25},
-    entry_case{"upper_a", 'A', 20},          // -32
-    entry_case{"upper_z", 'Z', 19},          // -7
-    entry_case{"backquote", '`', 25},        // -1
-    entry_case{"digit_zero", '0', 3},        // -49
-    entry_case{"left_brace", '{', 0},        // 26
-    entry_case{"byte_0x7F", '\x7F', 4},      // 30
-    entry_case{"byte_0x80", '\x80', 5},      // -225 narrows to 31
-    entry_case{"byte_0xA0", '\xA0', 11},     // -193 narrows to 63
-    entry_case{"byte_0xE0", '\xE0', 23},     // -129 narrows to 127
-    entry_case{"byte_0xE1", '\xE1', 2},      // -128
-    entry_case{"byte_0xFF", '\xFF', 6},      // -98
-    entry_case{"byte_0x00", '\0', 7},        // -97
-    entry_case{"byte_0x1A", '\x1A', 7},      // -71
+    entry_case{"lower_z", 'z', 25},      entry_case{"upper_a", 'A', 20},  // -32
+    entry_case{"upper_z", 'Z', 19},                                       // -7
+    entry_case{"backquote", '`', 25},                                     // -1
+    entry_case{"digit_zero", '0', 3},                                     // -49
+    entry_case{"left_brace", '{', 0},                                     // 26
+    entry_case{"byte_0x7F", '\x7F', 4},                                   // 30
+    entry_case{"byte_0x80", '\x80', 5},                                   // -225 narrows to 31
+    entry_case{"byte_0xA0", '\xA0', 11},                                  // -193 narrows to 63
+    entry_case{"byte_0xE0", '\xE0', 23},                                  // -129 narrows to 127
+    entry_case{"byte_0xE1", '\xE1', 2},                                   // -128
+    entry_case{"byte_0xFF", '\xFF', 6},                                   // -98
+    entry_case{"byte_0x00", '\0', 7},                                     // -97
+    entry_case{"byte_0x1A", '\x1A', 7},                                   // -71
 };
 
 class ConfigReaderEntryTest : public testing::TestWithParam<entry_case> {};
@@ -321,7 +305,6 @@ TEST_P(ConfigReaderEntryTest, ReducesIntoRange) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bytes, ConfigReaderEntryTest,
-                         testing::ValuesIn(kEntries), case_name());
+INSTANTIATE_TEST_SUITE_P(Bytes, ConfigReaderEntryTest, testing::ValuesIn(kEntries), case_name());
 
 }  // namespace

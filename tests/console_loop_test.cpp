@@ -60,7 +60,7 @@ class held_output : public std::streambuf {
 
 // One read of standard input as a test scripts it.
 struct scripted_read {
-  std::string bytes;  // none: the read returns no bytes, the end of input
+  std::string bytes;   // none: the read returns no bytes, the end of input
   bool waits = false;  // whether input has yet to arrive when it is asked for
   bool fails = false;  // a read error, which returns no bytes either
 };
@@ -175,12 +175,19 @@ void PrintTo(const script_case& c, std::ostream* os) { *os << c.name; }
 const script_case script_cases[] = {
     {"end_typed_after_a_line_more_behind_it", {{"abc\n"}, {""}, {"def\n"}}, "zyx\n", 2, false, {}},
     {"end_typed_first", {{""}, {"abc\n"}}, "", 1, false, {}},
-    {"two_lines_end_a_line_end", {{"ab\ncd\n"}, {"", true}, {"ef\n"}, {""}}, "zy\nzy\n", 2, false,
+    {"two_lines_end_a_line_end",
+     {{"ab\ncd\n"}, {"", true}, {"ef\n"}, {""}},
+     "zy\nzy\n",
+     2,
+     false,
      {"zy\nzy\n"}},
-    {"read_error_inside_a_line", {{"hello\nabc"}, {"", true, true}}, "zyxwv\nzyx\n", 2, true,
-     {"zyxwv\nzyx"}},
+    {"read_error_inside_a_line", {{"hello\nabc"}, {"", true, true}}, "zyxwv\nzyx\n", 2, true, {"zyxwv\nzyx"}},
     {"read_error_after_a_line", {{"abc\n", true}, {"", true, true}}, "zyx\n", 2, true, {"", "zyx\n"}},
-    {"a_line_in_pieces", {{"ab", true}, {"cd", true}, {"ef\n", true}, {"", true}}, "zyxwvu\n", 4, false,
+    {"a_line_in_pieces",
+     {{"ab", true}, {"cd", true}, {"ef\n", true}, {"", true}},
+     "zyxwvu\n",
+     4,
+     false,
      {"", "zy", "zyxw", "zyxwvu\n"}},
 };
 
@@ -196,7 +203,8 @@ TEST_P(ConsoleLoopScriptTest, EndsAtTheFirstReadWithNoBytes) {
   EXPECT_FALSE(result.held_back_at_a_wait);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, ConsoleLoopScriptTest, testing::ValuesIn(script_cases), test_support::case_name());
+INSTANTIATE_TEST_SUITE_P(Scripts, ConsoleLoopScriptTest, testing::ValuesIn(script_cases),
+                         test_support::case_name());
 
 // Refuses every byte, as a full disk would.
 class full_device : public std::streambuf {

@@ -50,8 +50,8 @@ void set_up(enigma_machine& machine, const slot_values& rotor_number, const byte
 }
 
 std::uint8_t encode(const enigma_machine& machine, std::int64_t letter, const slot_values& positions) {
-  return machine.encode_letter(static_cast<std::int8_t>(letter), positions[left_slot],
-                               positions[middle_slot], positions[right_slot]);
+  return machine.encode_letter(static_cast<std::int8_t>(letter), positions[left_slot], positions[middle_slot],
+                               positions[right_slot]);
 }
 
 // The result for every letter 0 to 25 at one set of positions, written as
@@ -238,9 +238,12 @@ TEST(EncodeLetter, WildSettingsStayInsideTheTables) {
   auto pick_number = [&] { return numbers[random() % numbers.size()]; };
   auto pick_position = [&] {
     switch (random() % 3) {
-      case 0: return small(random);
-      case 1: return edges[random() % edges.size()];
-      default: return any64(random);
+      case 0:
+        return small(random);
+      case 1:
+        return edges[random() % edges.size()];
+      default:
+        return any64(random);
     }
   };
   auto entry = [&] { return static_cast<std::int8_t>(any_entry(random)); };
@@ -318,11 +321,16 @@ TEST(EncodeLetter, ReciprocalWithValidSettings) {
   std::uniform_int_distribution<std::int64_t> turns(-1000, 1000);
   auto pick_position = [&] {
     switch (random() % 5) {
-      case 0: return std::int64_t(random() % 26);
-      case 1: return near_zero(random);
-      case 2: return low_end(random);
-      case 3: return high_end(random);
-      default: return anywhere(random);
+      case 0:
+        return std::int64_t(random() % 26);
+      case 1:
+        return near_zero(random);
+      case 2:
+        return low_end(random);
+      case 3:
+        return high_end(random);
+      default:
+        return anywhere(random);
     }
   };
   constexpr std::array<std::size_t, 6> kFixedPoints = {0, 2, 4, 10, 24, 26};
@@ -358,8 +366,8 @@ TEST(EncodeLetter, ReciprocalWithValidSettings) {
 
     for (int round = 0; round < 4; ++round) {
       const slot_values at = {pick_position(), pick_position(), pick_position()};
-      SCOPED_TRACE(testing::Message() << "trial " << trial << " positions " << at[0] << " " << at[1] << " "
-                                      << at[2]);
+      SCOPED_TRACE(testing::Message()
+                   << "trial " << trial << " positions " << at[0] << " " << at[1] << " " << at[2]);
       // The same residues, some turns of 26 away, still inside the range.
       slot_values turned{};
       for (std::size_t slot = 0; slot < 3; ++slot) {

@@ -39,8 +39,8 @@ std::string reference_line(const enigma_machine& machine, const std::string& lin
     if (b >= 'A' && b <= 'Z') base = 'A';
     if (base == 0) continue;
     step_rotors(positions);
-    const std::uint8_t result = machine.encode_letter(static_cast<std::int8_t>(b - base),
-                                                      positions[0], positions[1], positions[2]);
+    const std::uint8_t result =
+        machine.encode_letter(static_cast<std::int8_t>(b - base), positions[0], positions[1], positions[2]);
     byte = static_cast<char>(static_cast<std::uint8_t>(result + base));
   }
   return out;
@@ -117,8 +117,8 @@ TEST_P(LineCipherTest, LinesLongerThanAPeriodWrapRound) {
 }
 
 TEST_P(LineCipherTest, StartPositionsOutsideTheLettersStepEveryLetter) {
-  const std::array<slot_values, 5> starts = {{
-      {0, 0, 26}, {-3, 25, 24}, {0, 30, 25}, {7, 3, kMax}, {kMin, kMin + 1, kMax - 3}}};
+  const std::array<slot_values, 5> starts = {
+      {{0, 0, 26}, {-3, 25, 24}, {0, 30, 25}, {7, 3, kMax}, {kMin, kMin + 1, kMax - 3}}};
   for (const slot_values& start : starts) {
     machine.start_position = start;
     std::string line;

@@ -55,8 +55,7 @@ constexpr extracted a_word(std::string_view word) { return word; }
 constexpr extracted a_number(std::int64_t number) { return number; }
 constexpr extracted a_char(char c) { return c; }
 
-constexpr std::array<std::string_view, 3> kTargetNames = {"string", "int64",
-                                                          "char"};
+constexpr std::array<std::string_view, 3> kTargetNames = {"string", "int64", "char"};
 
 struct extraction_case {
   std::string_view bytes;  // the whole file
@@ -97,10 +96,23 @@ constexpr auto kExtractionCases = std::to_array<extraction_case>({
     {"abc", a_word("abc"), true, false, kEnd},
     {" \t\r\n", a_word("old"), true, true, kEnd},
     {"", a_word("old"), true, true, kEnd},
-    {"ab\x85" "cd\xA0" "ef g", a_word("ab\x85" "cd\xA0" "ef"), false, false, ' '},
-    {"a\x1A" "b\0c d"sv, a_word("a\x1A" "b\0c"sv), false, false, ' '},
-    {"a\x1C\x1D\x1E\x1F\x7F" "b c", a_word("a\x1C\x1D\x1E\x1F\x7F" "b"), false, false,
-     ' '},
+    {"ab\x85"
+     "cd\xA0"
+     "ef g",
+     a_word("ab\x85"
+            "cd\xA0"
+            "ef"),
+     false, false, ' '},
+    {"a\x1A"
+     "b\0c d"sv,
+     a_word("a\x1A"
+            "b\0c"sv),
+     false, false, ' '},
+    {"a\x1C\x1D\x1E\x1F\x7F"
+     "b c",
+     a_word("a\x1C\x1D\x1E\x1F\x7F"
+            "b"),
+     false, false, ' '},
 
     {"+5 ", a_number(5), false, false, ' '},
     {"-0", a_number(0), true, false, kEnd},
@@ -117,14 +129,22 @@ constexpr auto kExtractionCases = std::to_array<extraction_case>({
     {"9223372036854775808", a_number(kMax), true, true, kEnd},
     {"99999999999999999999 ", a_number(kMax), false, true, ' '},
     {"-99999999999999999999", a_number(kMin), true, true, kEnd},
-    {"\x1A" "5", a_number(0), false, true, 0x1A},
-    {"\xEF\xBB\xBF" "1", a_number(0), false, true, 0xEF},
+    {"\x1A"
+     "5",
+     a_number(0), false, true, 0x1A},
+    {"\xEF\xBB\xBF"
+     "1",
+     a_number(0), false, true, 0xEF},
     {" \n", a_number(42), true, true, kEnd},
 
     {" \n\t\v\f\rab", a_char('a'), false, false, 'b'},
     {"\x80", a_char('\x80'), false, false, kEnd},
-    {"\xA0" "b", a_char('\xA0'), false, false, 'b'},
-    {"\x1A" "b", a_char('\x1A'), false, false, 'b'},
+    {"\xA0"
+     "b",
+     a_char('\xA0'), false, false, 'b'},
+    {"\x1A"
+     "b",
+     a_char('\x1A'), false, false, 'b'},
     {"\0b"sv, a_char('\0'), false, false, 'b'},
     {"+5", a_char('+'), false, false, '5'},
     {"", a_char('q'), true, true, kEnd},
@@ -137,9 +157,7 @@ TEST_F(FileStreamTest, LibraryRulesTheReadersRelyOn) {
                  std::string(kTargetNames[c.value.index()]));
     write_file("probe", c.bytes);
     std::ifstream in("probe");
-    std::visit(
-        [&in](auto expected) { EXPECT_EQ(extract_like(in, expected), expected); },
-        c.value);
+    std::visit([&in](auto expected) { EXPECT_EQ(extract_like(in, expected), expected); }, c.value);
     EXPECT_EQ(in.eof(), c.eof);
     EXPECT_EQ(in.fail(), c.fail);
     EXPECT_EQ(next_byte(in), c.next);
@@ -229,8 +247,7 @@ struct key_expectation {
 constexpr std::string_view kConfig =
     "badcfehgjilknmporqtsvuxwzy\n2\nabcdefghijklmnopqrstuvwxyz\n"
     "bcdefghijklmnopqrstuvwxyza\n";
-constexpr config_expectation kConfigLoaded = {
-    kSwapped, 2, {kAlphabet, kShifted}, {kAlphabet, kShiftedBack}};
+constexpr config_expectation kConfigLoaded = {kSwapped, 2, {kAlphabet, kShifted}, {kAlphabet, kShiftedBack}};
 constexpr config_expectation kNoConfig = {"", 0, {}, {}};
 
 constexpr std::string_view kKey = "2\nab cd\n2 1 2\n3 25 0\n";
@@ -251,49 +268,57 @@ void PrintTo(const load_case& c, std::ostream* os) { *os << c.name; }
 
 std::vector<load_case> load_cases() {
   using enum entry_kind;
-  const key_expectation kKeyLoaded = {
-      2, {{0, 1}, {1, 0}, {2, 3}, {3, 2}}, {2, 1, 2}, {3, 25, 0}};
+  const key_expectation kKeyLoaded = {2, {{0, 1}, {1, 0}, {2, 3}, {3, 2}}, {2, 1, 2}, {3, 25, 0}};
   const key_expectation kNoKey = {0, {}, {0, 0, 0}, {0, 0, 0}};
   return {
       {"both_files", file, kConfig, file, kKey, kConfigLoaded, kKeyLoaded},
       {"both_missing", missing, "", missing, "", kNoConfig, kNoKey},
       {"key_missing", file, kConfig, missing, "", kConfigLoaded, kNoKey},
       {"config_missing", missing, "", file, kKey, kNoConfig, kKeyLoaded},
-      {"config_bad_count", file,
-       "badcfehgjilknmporqtsvuxwzy\nx\nabcdefghijklmnopqrstuvwxyz\n", file,
-       kKey, {kSwapped, 0, {}, {}}, kKeyLoaded},
+      {"config_bad_count",
+       file,
+       "badcfehgjilknmporqtsvuxwzy\nx\nabcdefghijklmnopqrstuvwxyz\n",
+       file,
+       kKey,
+       {kSwapped, 0, {}, {}},
+       kKeyLoaded},
       // The last word ends the file: the end-of-file flag alone is set.
-      {"config_ends_without_line_end", file,
-       "badcfehgjilknmporqtsvuxwzy 1 bcdefghijklmnopqrstuvwxyza", file, kKey,
-       {kSwapped, 1, {kShifted}, {kShiftedBack}}, kKeyLoaded},
-      {"config_count_overflow", file,
+      {"config_ends_without_line_end",
+       file,
+       "badcfehgjilknmporqtsvuxwzy 1 bcdefghijklmnopqrstuvwxyza",
+       file,
+       kKey,
+       {kSwapped, 1, {kShifted}, {kShiftedBack}},
+       kKeyLoaded},
+      {"config_count_overflow",
+       file,
        "bcdefghijklmnopqrstuvwxyza 99999999999999999999 "
        "abcdefghijklmnopqrstuvwxyz\n",
-       file, kKey,
-       {kShifted, kMax,
-        {kShifted, kShifted, kShifted, kShifted, kShifted, kShifted, kShifted,
-         kShifted, kShifted, kShifted},
-        {kShiftedBack, kShiftedBack, kShiftedBack, kShiftedBack, kShiftedBack,
-         kShiftedBack, kShiftedBack, kShiftedBack, kShiftedBack,
-         kShiftedBack}},
+       file,
+       kKey,
+       {kShifted,
+        kMax,
+        {kShifted, kShifted, kShifted, kShifted, kShifted, kShifted, kShifted, kShifted, kShifted, kShifted},
+        {kShiftedBack, kShiftedBack, kShiftedBack, kShiftedBack, kShiftedBack, kShiftedBack, kShiftedBack,
+         kShiftedBack, kShiftedBack, kShiftedBack}},
        kKeyLoaded},
-      {"config_is_directory", directory, "", file, kKey, kNoConfig,
-       kKeyLoaded},
-      {"key_is_directory", file, kConfig, directory, "", kConfigLoaded,
-       kNoKey},
+      {"config_is_directory", directory, "", file, kKey, kNoConfig, kKeyLoaded},
+      {"key_is_directory", file, kConfig, directory, "", kConfigLoaded, kNoKey},
       {"both_directories", directory, "", directory, "", kNoConfig, kNoKey},
       // CR stays in the bytes and is white space; 0x1A ends nothing: it is
       // rotor word 1 (entry 7) and a pair character (-71).
-      {"crlf_and_ctrl_z", file,
+      {"crlf_and_ctrl_z",
+       file,
        "badcfehgjilknmporqtsvuxwzy\r\n1\r\n\x1A\r\nabcdefghijklmnopqrstuvwxyz\r\n",
-       file, "1\r\n\x1A" "a\r\n2 1 2\r\n3 25 0",
+       file,
+       "1\r\n\x1A"
+       "a\r\n2 1 2\r\n3 25 0",
        {kSwapped, 1, {"h"}, {"z"}},
        {1, {{-71, 0}, {0, -71}}, {2, 1, 2}, {3, 25, 0}}},
   };
 }
 
-class LoadSettingsCaseTest : public scratch_directory,
-                             public testing::WithParamInterface<load_case> {};
+class LoadSettingsCaseTest : public scratch_directory, public testing::WithParamInterface<load_case> {};
 
 void make_entry(std::string_view name, entry_kind kind, std::string_view bytes) {
   if (kind == entry_kind::file) write_file(name, bytes);
@@ -304,8 +329,7 @@ void make_entry(std::string_view name, entry_kind kind, std::string_view bytes) 
 
 // Files are only read: a missing one is not created, a present one keeps
 // its bytes, a directory stays a directory.
-void expect_entry_unchanged(std::string_view name, entry_kind kind,
-                            std::string_view bytes) {
+void expect_entry_unchanged(std::string_view name, entry_kind kind, std::string_view bytes) {
   SCOPED_TRACE(name);
   switch (kind) {
     case entry_kind::missing:
@@ -333,8 +357,7 @@ TEST_P(LoadSettingsCaseTest, Loads) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
   const config_expectation& config = c.expected_config;
-  expect_config(machine, config.reflector, config.rotor_count, config.rows,
-                config.inverse);
+  expect_config(machine, config.reflector, config.rotor_count, config.rows, config.inverse);
 
   const key_expectation& key = c.expected_key;
   EXPECT_EQ(machine.plug_pair_count, key.pair_count);
@@ -346,7 +369,6 @@ TEST_P(LoadSettingsCaseTest, Loads) {
   expect_entry_unchanged(kKeyName, c.key_kind, c.key);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, LoadSettingsCaseTest,
-                         testing::ValuesIn(load_cases()), case_name());
+INSTANTIATE_TEST_SUITE_P(Files, LoadSettingsCaseTest, testing::ValuesIn(load_cases()), case_name());
 
 }  // namespace

@@ -33,7 +33,6 @@ constexpr bool sanitized_build = true;
 constexpr bool sanitized_build = false;
 #endif
 
-
 // What every run must show, whatever its outcome.
 void expect_clean(const run_result& result) {
   EXPECT_FALSE(result.timed_out) << "the program did not end in time";
@@ -83,13 +82,9 @@ std::string lower(std::string text) {
   return text;
 }
 
-std::string example_file(std::string_view name) {
-  return read_file(fs::path(ENIGMA_EXAMPLES) / name);
-}
+std::string example_file(std::string_view name) { return read_file(fs::path(ENIGMA_EXAMPLES) / name); }
 
-settings example_settings() {
-  return {example_file("enigma_config.ef"), example_file("enigma_init.ef")};
-}
+settings example_settings() { return {example_file("enigma_config.ef"), example_file("enigma_init.ef")}; }
 
 // Rotor 1 wires every letter to itself, rotor 2 shifts every letter by one;
 // the reflector swaps neighbours: a with b, c with d, and so on.
@@ -108,7 +103,8 @@ std::int64_t mod26(std::int64_t v) { return (v % 26 + 26) % 26; }
 // identity wiring only adds its position on the way in and takes it off on
 // the way back, so letter x becomes plug((reflector[(plug(x) + s) mod 26] - s)
 // mod 26) with s the sum of the three positions after the letter's step.
-std::string identity_rotors_output(std::string_view input, start_positions start, std::string_view plug_pair) {
+std::string identity_rotors_output(std::string_view input, start_positions start,
+                                   std::string_view plug_pair) {
   const auto plug = [plug_pair](std::int64_t x) {
     if (plug_pair.size() != 2) return x;
     const std::int64_t a = plug_pair[0] - 'a', b = plug_pair[1] - 'a';
@@ -232,8 +228,20 @@ TEST(ProgramLines, BytesWithRotorNumbersZero) {
       {"carriage return", "ab\r\n", "zy\r\n"},
       {"NUL and tab", "a\0b\tc\n"s, "z\0y\tx\n"s},
       {"every non-letter byte", non_letter_bytes() + "\n", non_letter_bytes() + "\n"},
-      {"GBK trail byte that is a letter", "a\xb0" "A" "b\x81" "z\n", "z\xb0" "Y" "x\x81" "w\n"},
-      {"GBK trail byte that is no letter", "\xc4\xe3" "a\xba\xc3\n", "\xc4\xe3" "z\xba\xc3\n"},
+      {"GBK trail byte that is a letter",
+       "a\xb0"
+       "A"
+       "b\x81"
+       "z\n",
+       "z\xb0"
+       "Y"
+       "x\x81"
+       "w\n"},
+      {"GBK trail byte that is no letter",
+       "\xc4\xe3"
+       "a\xba\xc3\n",
+       "\xc4\xe3"
+       "z\xba\xc3\n"},
       {"right position wraps after 26 letters", "abcdefghijklmnopqrstuvwxyzAB\n",
        "zyxwvutsrqponmlkjihgfedcbaZY\n"},
   };
@@ -260,7 +268,8 @@ TEST(ProgramLines, HandWorkedResults) {
       // Identity rotors; the right position steps from the largest 64-bit
       // value to the smallest, which is 18 modulo 26, and subtracting it on
       // the way back wraps again: a gives 11, l gives 20.
-      {"right position wraps past the 64-bit limit", "0 1 1 1 0 0 " + std::to_string(kMax), "a\nl\n", "l\nu\n"},
+      {"right position wraps past the 64-bit limit", "0 1 1 1 0 0 " + std::to_string(kMax), "a\nl\n",
+       "l\nu\n"},
       // A missing key leaves rotor numbers 0 whatever the machine file holds.
       {"machine without key", "", "abc\n", "zyx\n"},
   };
@@ -308,7 +317,8 @@ TEST(ProgramLines, ExampleMessageDeciphersToItself) {
   const std::string reflector = config.substr(0, config.find_first_of(" \t\r\n"));
   ASSERT_GE(reflector.size(), 26u);
   for (std::size_t i = 0; i < 26; ++i) {
-    ASSERT_NE(reflector[i], static_cast<char>('a' + i)) << "the checks below need a reflector without fixed points";
+    ASSERT_NE(reflector[i], static_cast<char>('a' + i))
+        << "the checks below need a reflector without fixed points";
   }
 
   const std::string message = example_file("message.txt");
@@ -348,7 +358,10 @@ TEST(ProgramLines, ExampleSettingsProperties) {
       {"same line twice", "Attack at dawn", "Attack at dawn"},
       {"non-letters do not step", "attackatdawn", "at 1 tack, at-dawn!\t42"},
       {"case does not matter", "AttackAtDawn", "aTTACKaTdAWN"},
-      {"GBK lead bytes do not step", "qwertyuiop", "q\xb0w\xb0" "e\x81r\xfe" "tyuiop"},
+      {"GBK lead bytes do not step", "qwertyuiop",
+       "q\xb0w\xb0"
+       "e\x81r\xfe"
+       "tyuiop"},
   };
   std::string input;
   for (const same_letters& c : cases) input += c.first + "\n" + c.second + "\n";
@@ -426,7 +439,8 @@ TEST(ProgramInteractive, LongLineAnsweredPieceByPiece) {
   for (std::size_t sent = 0; sent < line.size(); sent += piece) {
     const std::size_t through = std::min(line.size(), sent + piece);
     running.send(std::string_view(line).substr(sent, through - sent));
-    ASSERT_TRUE(running.await_output(prompt.size() + through, reply_timeout)) << "no answer to bytes up to " << through;
+    ASSERT_TRUE(running.await_output(prompt.size() + through, reply_timeout))
+        << "no answer to bytes up to " << through;
     ASSERT_EQ(running.out(), std::string(prompt) + expected.substr(0, through));
   }
   running.send("\n");
@@ -445,9 +459,18 @@ TEST(ProgramConsole, EndOfInputTypedAheadEndsTheRun) {
     std::string left_unread;
   };
   const typed_case cases[] = {
-      {"a line, Ctrl-D, a line", "abc\n\x04" "def\n", "zyx\n", "def\n"},
-      {"Ctrl-D first", "\x04" "abc\n", "", "abc\n"},
-      {"two lines, Ctrl-D, a line, Ctrl-D", "ab\ncd\n\x04" "ef\n\x04", "zy\nzy\n", "ef\n"},
+      {"a line, Ctrl-D, a line",
+       "abc\n\x04"
+       "def\n",
+       "zyx\n", "def\n"},
+      {"Ctrl-D first",
+       "\x04"
+       "abc\n",
+       "", "abc\n"},
+      {"two lines, Ctrl-D, a line, Ctrl-D",
+       "ab\ncd\n\x04"
+       "ef\n\x04",
+       "zy\nzy\n", "ef\n"},
   };
   for (const typed_case& c : cases) {
     SCOPED_TRACE(c.name);

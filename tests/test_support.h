@@ -83,8 +83,7 @@ using rotor_rows = std::array<std::string_view, 10>;  // rows 1 to 10
 
 // The machine configuration as the config file leaves it; row 0 of both
 // tables must stay zero.
-inline void expect_config(const enigma_machine& machine,
-                          std::string_view reflector, std::int64_t rotor_count,
+inline void expect_config(const enigma_machine& machine, std::string_view reflector, std::int64_t rotor_count,
                           const rotor_rows& rows, const rotor_rows& inverse) {
   EXPECT_EQ(machine.reflector, wiring_of(reflector));
   EXPECT_EQ(machine.rotor_count, rotor_count);

@@ -222,8 +222,7 @@ bool positions_far_from_limits(const slot_values& start, std::size_t letters) {
   constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min() + 26;
   const std::int64_t highest =
       std::numeric_limits<std::int64_t>::max() - 25 - static_cast<std::int64_t>(letters);
-  return std::all_of(start.begin(), start.end(),
-                     [&](std::int64_t p) { return p >= lowest && p <= highest; });
+  return std::all_of(start.begin(), start.end(), [&](std::int64_t p) { return p >= lowest && p <= highest; });
 }
 
 // The plain definition of a line: step the positions like an odometer before
@@ -244,8 +243,7 @@ std::string reference_encipher(const enigma_machine& machine, std::string_view l
     }
     const std::uint8_t result = machine.encode_letter(
         static_cast<std::int8_t>(static_cast<unsigned char>(byte) - base),
-        static_cast<std::int64_t>(position[left_slot]),
-        static_cast<std::int64_t>(position[middle_slot]),
+        static_cast<std::int64_t>(position[left_slot]), static_cast<std::int64_t>(position[middle_slot]),
         static_cast<std::int64_t>(position[right_slot]));
     byte = static_cast<char>(static_cast<unsigned char>(result + base));
   }
@@ -308,8 +306,7 @@ struct line_checks {
       require(result < 26 || stray[result], "a letter became a byte no plugboard value explains");
     }
 
-    require(encipher_guarded(cipher, line) == out,
-            "the same line gave another output in another buffer");
+    require(encipher_guarded(cipher, line) == out, "the same line gave another output in another buffer");
     require(reference_encipher(machine, line) == out,
             "the line differs from stepping and encode_letter letter by letter");
 
