@@ -14,6 +14,7 @@
 
 #include "machine/line_cipher.h"
 #include "tests/test_support.h"
+#include "tests/text_rules.h"
 
 namespace {
 
@@ -21,13 +22,12 @@ namespace {
 // (0 - right position) mod 26 whatever it was: easy to derive by hand.
 std::string zero_rotor_line(const std::string& line) {
   std::string out = line;
-  int right = 0;
+  unsigned right = 0;
   for (char& c : out) {
-    const bool lower = c >= 'a' && c <= 'z';
-    const bool upper = c >= 'A' && c <= 'Z';
-    if (!lower && !upper) continue;
+    const unsigned base = text_rules::case_base(c);
+    if (base == 0) continue;
     right = (right + 1) % 26;
-    c = static_cast<char>((lower ? 'a' : 'A') + (26 - right) % 26);
+    c = static_cast<char>(base + (26 - right) % 26);
   }
   return out;
 }

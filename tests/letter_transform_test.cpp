@@ -16,6 +16,7 @@
 #include "machine/enigma_machine.h"
 #include "machine/plugboard.h"
 #include "tests/test_support.h"
+#include "tests/text_rules.h"
 
 namespace {
 
@@ -371,7 +372,7 @@ TEST(EncodeLetter, ReciprocalWithValidSettings) {
       // The same residues, some turns of 26 away, still inside the range.
       slot_values turned{};
       for (std::size_t slot = 0; slot < 3; ++slot) {
-        const std::int64_t residue = (at[slot] % 26 + 26) % 26;
+        const std::int64_t residue = text_rules::mod26(at[slot]);
         turned[slot] = residue + 26 * turns(random);
       }
       std::size_t to_itself = 0;

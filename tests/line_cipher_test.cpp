@@ -13,6 +13,7 @@
 #include "machine/rotor_stepping.h"
 #include "machine/tabulated_transform.h"
 #include "tests/test_support.h"
+#include "tests/text_rules.h"
 
 namespace {
 
@@ -33,11 +34,9 @@ std::string reference_line(const enigma_machine& machine, const std::string& lin
   std::string out = line;
   slot_values positions = machine.start_position;
   for (char& byte : out) {
-    const auto b = static_cast<unsigned char>(byte);
-    unsigned base = 0;
-    if (b >= 'a' && b <= 'z') base = 'a';
-    if (b >= 'A' && b <= 'Z') base = 'A';
+    const unsigned base = text_rules::case_base(byte);
     if (base == 0) continue;
+    const auto b = static_cast<unsigned char>(byte);
     step_rotors(positions);
     const std::uint8_t result =
         machine.encode_letter(static_cast<std::int8_t>(b - base), positions[0], positions[1], positions[2]);
@@ -109,7 +108,7 @@ TEST_P(LineCipherTest, LinesLongerThanAPeriodWrapRound) {
   while (letters < 2 * line_cipher::period + 100) {
     const auto b = static_cast<char>(byte(random));
     if (b == '\n') continue;
-    letters += (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+    letters += text_rules::is_letter(b);
     line.push_back(b);
   }
   line_cipher cipher(machine);
@@ -192,9 +191,9 @@ TEST(LineCipher, LeavesEveryNonLetterByteInPlace) {
   machine.start_position = {3, 1, 4};
   line_cipher cipher(machine);
   for (unsigned b = 0; b < 256; ++b) {
-    const bool letter = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
-    if (letter || b == '\n') continue;
-    const std::string line = {'a', static_cast<char>(b), 'a'};
+    const auto c = static_cast<char>(b);
+    if (text_rules::is_letter(c) || c == '\n') continue;
+    const std::string line = {'a', c, 'a'};
     const std::string out = enciphered(cipher, line);
     EXPECT_EQ(out[1], line[1]) << "byte " << b;
     EXPECT_EQ(out, reference_line(machine, line)) << "byte " << b;

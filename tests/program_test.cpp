@@ -18,11 +18,13 @@
 
 #include "tests/program_runner.h"
 #include "tests/test_support.h"
+#include "tests/text_rules.h"
 
 namespace {
 
 using namespace program_runner;
 using test_support::kMax;
+using namespace text_rules;
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using namespace std::string_view_literals;
@@ -51,23 +53,8 @@ std::string after_prompt(const run_result& result) {
   return result.out.substr(std::min(result.out.size(), prompt.size()));
 }
 
-std::vector<std::string> split_lines(std::string_view text) {
-  std::vector<std::string> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    lines.emplace_back(text.substr(0, end));
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-  }
-  return lines;
-}
-
-bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
-bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
-bool is_letter(char c) { return is_lower(c) || is_upper(c); }
-int letter_index(char c) { return is_lower(c) ? c - 'a' : c - 'A'; }
-char letter_like(char model, std::int64_t index) {
-  return static_cast<char>((is_lower(model) ? 'a' : 'A') + index);
-}
+int letter_index(char c) { return c - static_cast<char>(case_base(c)); }
+char letter_like(char model, std::int64_t index) { return static_cast<char>(case_base(model) + index); }
 
 std::string letters_of(std::string_view line) {
   std::string letters;
@@ -97,8 +84,6 @@ struct start_positions {
   std::int64_t left, middle, right;
 };
 
-std::int64_t mod26(std::int64_t v) { return (v % 26 + 26) % 26; }
-
 // Rotor 1 in all three slots and at most one plug pair. A rotor with the
 // identity wiring only adds its position on the way in and takes it off on
 // the way back, so letter x becomes plug((reflector[(plug(x) + s) mod 26] - s)
@@ -111,7 +96,7 @@ std::string identity_rotors_output(std::string_view input, start_positions start
     return x == a ? b : x == b ? a : x;
   };
   std::string out;
-  for (const std::string& line : split_lines(input)) {
+  for (const std::string_view line : split_lines(input)) {
     start_positions p = start;
     for (const char c : line) {
       if (!is_letter(c)) {
@@ -328,18 +313,12 @@ TEST(ProgramLines, ExampleMessageDeciphersToItself) {
   EXPECT_EQ(enciphered.exit_status, 0);
   const std::string cipher = after_prompt(enciphered);
 
-  // Without a fixed point in the reflector no letter stays itself; every
-  // other byte keeps its place.
-  ASSERT_EQ(cipher.size(), message.size());
-  for (std::size_t i = 0; i < message.size(); ++i) {
-    SCOPED_TRACE("byte " + std::to_string(i));
-    if (is_letter(message[i])) {
-      EXPECT_EQ(is_lower(cipher[i]), is_lower(message[i]));
-      EXPECT_TRUE(is_letter(cipher[i]));
-      EXPECT_NE(lower(cipher[i]), lower(message[i]));
-    } else {
-      EXPECT_EQ(cipher[i], message[i]);
-    }
+  // Every letter stays a letter of its case and every other byte keeps its
+  // place; without a fixed point in the reflector no letter stays itself.
+  EXPECT_EQ(first_change_of_shape(message, cipher), std::string::npos);
+  for (std::size_t i = 0; i < message.size() && i < cipher.size(); ++i) {
+    if (!is_letter(message[i])) continue;
+    EXPECT_NE(lower(cipher[i]), lower(message[i])) << "byte " << i;
   }
 
   expect_success(run_enigma(example_settings(), cipher), message);
@@ -368,28 +347,19 @@ TEST(ProgramLines, ExampleSettingsProperties) {
   const run_result result = run_enigma(example_settings(), input);
   expect_clean(result);
   EXPECT_EQ(result.exit_status, 0);
-  const std::vector<std::string> in_lines = split_lines(input);
-  const std::vector<std::string> out_lines = split_lines(after_prompt(result));
+  const std::string out = after_prompt(result);
+  const std::vector<std::string_view> in_lines = split_lines(input);
+  const std::vector<std::string_view> out_lines = split_lines(out);
   ASSERT_EQ(out_lines.size(), in_lines.size());
 
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].name);
-    const std::string& first = out_lines[2 * i];
-    const std::string& second = out_lines[2 * i + 1];
+    const std::string_view first = out_lines[2 * i];
+    const std::string_view second = out_lines[2 * i + 1];
     EXPECT_EQ(lower(letters_of(first)), lower(letters_of(second)));
     EXPECT_NE(lower(letters_of(first)), lower(letters_of(cases[i].first)));
     for (std::size_t line = 2 * i; line < 2 * i + 2; ++line) {
-      const std::string& in = in_lines[line];
-      const std::string& out = out_lines[line];
-      ASSERT_EQ(out.size(), in.size());
-      for (std::size_t b = 0; b < in.size(); ++b) {
-        if (is_letter(in[b])) {
-          EXPECT_EQ(is_lower(out[b]), is_lower(in[b])) << "case of byte " << b;
-          EXPECT_TRUE(is_letter(out[b]));
-        } else {
-          EXPECT_EQ(out[b], in[b]) << "byte " << b;
-        }
-      }
+      EXPECT_EQ(first_change_of_shape(in_lines[line], out_lines[line]), std::string::npos) << "line " << line;
     }
   }
 }
