@@ -38,9 +38,10 @@ void encipher_lines(line_cipher& cipher, Source& in, std::ostream& out,
     const std::size_t got = in.read(block);
     if (got == 0) break;
     const std::span<char> text(block.data(), got);
+    // Taken from the input byte: a letter may encipher to a newline byte.
+    inside_line = text.back() != '\n';
     cipher.encipher(text, line);
     out.write(text.data(), static_cast<std::streamsize>(got));
-    inside_line = text.back() != '\n';
   }
   if (inside_line && out) out.put('\n');
 }

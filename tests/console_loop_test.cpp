@@ -72,6 +72,7 @@ class scripted_source {
  public:
   scripted_source(std::vector<scripted_read> script, const held_output& out)
       : script_(std::move(script)), out_(out) {}
+  scripted_source(std::vector<scripted_read> script, const held_output&& out) = delete;
   scripted_source(const scripted_source&) = delete;
   scripted_source& operator=(const scripted_source&) = delete;
 
@@ -122,8 +123,10 @@ struct loop_result {
   std::vector<std::string> flushed_at_waits;
 };
 
-loop_result run_loop(std::vector<scripted_read> script, std::size_t block_size = console_block_size) {
+loop_result run_loop(std::vector<scripted_read> script, std::size_t block_size = console_block_size,
+                     const test_support::byte_pairs& plugs = {}) {
   enigma_machine machine;  // rotor numbers 0
+  machine.plugboard = test_support::plugboard_of(plugs);
   line_cipher cipher(machine);
   held_output device;
   std::ostream out(&device);
@@ -168,9 +171,14 @@ struct script_case {
   std::size_t reads;  // how many reads the loop makes
   bool failed;
   std::vector<std::string> flushed_at_waits;
+  test_support::byte_pairs plugs = {};
 };
 
 void PrintTo(const script_case& c, std::ostream* os) { *os << c.name; }
+
+// z plugged to '*' sends the index 25 that a line's first letter gets to
+// '*' - 'a', which a capital letter then turns into the newline byte.
+const test_support::byte_pairs z_to_star = {{'z', '*'}};
 
 const script_case script_cases[] = {
     {"end_typed_after_a_line_more_behind_it", {{"abc\n"}, {""}, {"def\n"}}, "zyx\n", 2, false, {}},
@@ -189,13 +197,29 @@ const script_case script_cases[] = {
      4,
      false,
      {"", "zy", "zyxw", "zyxwvu\n"}},
+    // The last output byte is a newline byte; the line still needs its own.
+    {"letter_to_newline_byte_at_the_end", {{"hello\nA"}}, "*yxwv\n\n\n", 2, false, {}, z_to_star},
+    {"letter_to_newline_byte_then_a_read_error",
+     {{"hello\nA"}, {"", true, true}},
+     "*yxwv\n\n\n",
+     2,
+     true,
+     {"*yxwv\n\n"},
+     z_to_star},
+    {"letter_to_newline_byte_ends_a_piece",
+     {{std::string(26, 'b'), true}, {"A", true}, {"", true}},
+     "*yxwvutsrqponmlkjihgfedcba\n\n",
+     3,
+     false,
+     {"", "*yxwvutsrqponmlkjihgfedcba", "*yxwvutsrqponmlkjihgfedcba\n"},
+     z_to_star},
 };
 
 class ConsoleLoopScriptTest : public testing::TestWithParam<script_case> {};
 
 TEST_P(ConsoleLoopScriptTest, EndsAtTheFirstReadWithNoBytes) {
   const script_case& c = GetParam();
-  const loop_result result = run_loop(c.script);
+  const loop_result result = run_loop(c.script, console_block_size, c.plugs);
   EXPECT_EQ(result.out, c.expected);
   EXPECT_EQ(result.reads, c.reads);
   EXPECT_EQ(result.failed, c.failed);

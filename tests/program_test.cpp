@@ -255,6 +255,11 @@ TEST(ProgramLines, HandWorkedResults) {
       // the way back wraps again: a gives 11, l gives 20.
       {"right position wraps past the 64-bit limit", "0 1 1 1 0 0 " + std::to_string(kMax), "a\nl\n",
        "l\nu\n"},
+      // z plugged to '*': a line's first letter becomes '*' in lower case
+      // and the newline byte in upper case, and the line still gets its own.
+      {"letter to newline byte at the end", "1 z* 0 0 0 0 0 0", "A", "\n\n"},
+      {"letter to newline byte after a line", "1 z* 0 0 0 0 0 0", "hello\nA", "*yxwv\n\n\n"},
+      {"letter to newline byte when stepping", "1 z* 0 0 0 5 5 -1", "QQ", "A\n\n"},
       // A missing key leaves rotor numbers 0 whatever the machine file holds.
       {"machine without key", "", "abc\n", "zyx\n"},
   };
