@@ -572,6 +572,51 @@ TEST(ProgramExitStatus, ClosedOutputPipeRaisesSigpipe) {
   EXPECT_EQ(result.signal, SIGPIPE);
 }
 
+// However short memory is, a run ends with status 0 and all its output,
+// or with status 1 and a beginning of it, and writes nothing to standard
+// error. A limit so low that the loader cannot start the program (status
+// 127) says nothing about the program, so the sweep begins just below the
+// lowest limit at which it starts.
+TEST(ProgramExitStatus, MemoryRunningShort) {
+  if (sanitized_build) GTEST_SKIP() << "an address-space limit cannot work with AddressSanitizer";
+  constexpr rlim_t kib = 1024;
+  const auto run_within = [](std::string_view input, rlim_t limit) {
+    run_options options;
+    options.address_space_limit = limit;
+    return run_enigma(example_settings(), input, options);
+  };
+  std::string long_line;  // longer than a period of positions
+  while (long_line.size() < 30000) long_line += "Attack at dawn, 21 December. ";
+  for (const std::string& input : {"Attack at dawn\n"s, long_line + "\n"}) {
+    SCOPED_TRACE(input.size() > 100 ? "a long line" : "a short line");
+    const run_result unlimited = run_enigma(example_settings(), input);
+    ASSERT_EQ(unlimited.exit_status, 0);
+    rlim_t lowest = 512 * kib;
+    while (lowest < 64 * 1024 * kib && run_within(input, lowest).exit_status == 127) lowest += 256 * kib;
+    std::size_t short_runs = 0;
+    std::size_t whole_runs = 0;
+    // Finely where the runtime's own start-up runs short, then coarsely up
+    // to where a period of rows fits.
+    for (rlim_t limit = lowest - 256 * kib; limit < lowest + 4096 * kib;
+         limit += limit < lowest + 1024 * kib ? 8 * kib : 64 * kib) {
+      const run_result result = run_within(input, limit);
+      if (result.exit_status == 127) continue;
+      SCOPED_TRACE(testing::Message() << "limit " << limit / kib << " KiB");
+      expect_clean(result);
+      if (result.exit_status == 0) {
+        ++whole_runs;
+        EXPECT_EQ(result.out, unlimited.out);
+      } else {
+        ++short_runs;
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_TRUE(unlimited.out.starts_with(result.out)) << "wrote bytes it should not have";
+      }
+    }
+    EXPECT_GT(short_runs, 0u) << "no run was short of memory";
+    EXPECT_GT(whole_runs, 0u) << "no run had memory enough";
+  }
+}
+
 // Input that is not there yet, on a descriptor that will not wait for it,
 // is a read error.
 TEST(ProgramExitStatus, NonblockingInputWithNothingToRead) {
