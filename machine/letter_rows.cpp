@@ -103,15 +103,14 @@ void letter_rows::build_row() {
 }
 
 std::size_t letter_rows::next_rows(std::size_t place) {
-  if (place == period) return 0;
-  const std::size_t wanted = std::clamp(change_row_places() * 2, std::size_t{64}, period);
+  if (place == step_period) return 0;
+  const std::size_t wanted = std::clamp(change_row_places() * 2, std::size_t{64}, step_period);
   change_rows_.reserve(wanted * change_row_size);
   while (change_row_places() < wanted) build_row();
   return place;
 }
 
-void letter_rows::encipher(std::span<char> text, std::size_t& line_place) {
-  std::size_t place = line_place;
+void letter_rows::encipher(std::span<char> text, std::size_t& place) {
   while (!text.empty()) {
     if (place == change_row_places()) place = next_rows(place);
     // A place grows by at most one a byte, so no stretch can run past the
@@ -133,5 +132,4 @@ void letter_rows::encipher(std::span<char> text, std::size_t& line_place) {
     place = offset / change_row_size;
     text = text.subspan(stretch.size());
   }
-  line_place = place;
 }

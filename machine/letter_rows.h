@@ -8,23 +8,26 @@
 #include "machine/enigma_machine.h"
 #include "machine/tabulated_transform.h"
 
-// The output bytes at every letter place of a line, for start positions in
-// 0 to 25: the k-th letter of every line is enciphered at the same
-// positions, and those repeat every 26^3 letters. Rows are built as far as
-// the longest line needs, so a byte costs one look-up.
+// The output bytes at every letter place of a line, for start positions
+// that repeat_every_period: the k-th letter of every line is enciphered at
+// the same positions, and their residues repeat every step_period letters.
+// Rows are built as far as the longest line needs, so a byte costs one
+// look-up.
 //
 // Keeps a reference to the transform, which must outlive the rows and stay
-// unchanged while they live; so the rows are neither copied nor moved.
+// unchanged while they live; so the rows are neither copied nor moved, nor
+// built from a temporary.
 class letter_rows {
  public:
-  static constexpr std::size_t period = letter_count * letter_count * letter_count;
-
   letter_rows(const tabulated_transform& transform, const slot_values& start);
+  letter_rows(const tabulated_transform&& transform, const slot_values& start) = delete;
   letter_rows(const letter_rows&) = delete;
   letter_rows& operator=(const letter_rows&) = delete;
 
-  // Enciphers text in place, going on from place, the letters of the line
-  // so far, which is left where text ends. A newline starts a new line.
+  // Enciphers text in place. place is the row the first byte of text reads,
+  // the count of letters of its line so far modulo step_period; it is left
+  // at the row that the byte after text would read. A newline in text starts
+  // a line again at row 0.
   void encipher(std::span<char> text, std::size_t& place);
 
  private:
@@ -53,7 +56,7 @@ class letter_rows {
   // one array.
   std::vector<std::uint8_t> change_rows_;
   std::vector<std::uint8_t> output_rows_;
-  slot_values next_positions_;  // positions of the first row not built yet
+  slot_values next_positions_;  // positions of the last row built; the start before any
 };
 
 #endif  // ENIGMA_MACHINE_LETTER_ROWS_H_

@@ -1,19 +1,10 @@
 #include "machine/line_cipher.h"
 
-#include <algorithm>
-
 #include "machine/letter_byte.h"
 #include "machine/rotor_stepping.h"
 
-namespace {
-
-bool in_letter_range(std::int64_t position) { return position >= 0 && position < 26; }
-
-}  // namespace
-
 line_cipher::line_cipher(const enigma_machine& machine) : machine_(machine), transform_(machine) {
-  const slot_values& start = machine.start_position;
-  if (std::all_of(start.begin(), start.end(), in_letter_range)) rows_.emplace(transform_, start);
+  if (repeats_every_period(machine.start_position)) rows_.emplace(transform_, machine.start_position);
 }
 
 void line_cipher::encipher(std::span<char> text) {

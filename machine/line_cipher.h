@@ -14,12 +14,10 @@
 // case, and every other byte stays as it is.
 //
 // Keeps a reference to the machine, which must outlive the cipher and stay
-// unchanged while it lives; its tables point into the cipher itself, so the
-// cipher is neither copied nor moved.
+// unchanged while it lives, so it is not built from a temporary; its tables
+// point into the cipher itself, so the cipher is neither copied nor moved.
 class line_cipher {
  public:
-  static constexpr std::size_t period = letter_rows::period;
-
   // Where a line stands after the bytes enciphered so far.
   class progress {
    public:
@@ -27,11 +25,12 @@ class line_cipher {
 
    private:
     friend class line_cipher;
-    std::size_t place_ = 0;  // letters so far, modulo period
+    std::size_t place_ = 0;  // letters so far, modulo step_period
     slot_values positions_;  // after the last letter's step
   };
 
   explicit line_cipher(const enigma_machine& machine);
+  explicit line_cipher(const enigma_machine&& machine) = delete;
   line_cipher(const line_cipher&) = delete;
   line_cipher& operator=(const line_cipher&) = delete;
 
@@ -50,7 +49,8 @@ class line_cipher {
 
   const enigma_machine& machine_;
   tabulated_transform transform_;
-  // Only with start positions in 0 to 25; other ones never repeat alike.
+  // Only for start positions that repeat_every_period; the others step
+  // the rotors for every letter.
   std::optional<letter_rows> rows_;
 };
 

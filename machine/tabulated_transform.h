@@ -13,10 +13,12 @@
 //
 // Keeps a reference to the machine, for positions so near the 64-bit limits
 // that sums wrap: the machine must outlive the transform and stay unchanged
-// while it lives, so the transform is neither copied nor moved.
+// while it lives, so the transform is neither copied nor moved, nor built
+// from a temporary.
 class tabulated_transform {
  public:
   explicit tabulated_transform(const enigma_machine& machine);
+  explicit tabulated_transform(const enigma_machine&& machine) = delete;
   tabulated_transform(const tabulated_transform&) = delete;
   tabulated_transform& operator=(const tabulated_transform&) = delete;
 

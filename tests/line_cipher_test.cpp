@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "machine/letter_rows.h"
@@ -21,13 +23,17 @@ using test_support::kMax;
 using test_support::kMin;
 
 // Each keeps a reference to what it was built from, which a copy or a move
-// would leave behind.
+// would leave behind and a temporary would not outlive.
 template <typename T>
-constexpr bool pinned = !std::is_copy_constructible_v<T> && !std::is_copy_assignable_v<T> &&
-                        !std::is_move_constructible_v<T> && !std::is_move_assignable_v<T>;
-static_assert(pinned<line_cipher>);
-static_assert(pinned<letter_rows>);
-static_assert(pinned<tabulated_transform>);
+constexpr bool unmovable = !std::is_copy_constructible_v<T> && !std::is_copy_assignable_v<T> &&
+                           !std::is_move_constructible_v<T> && !std::is_move_assignable_v<T>;
+template <typename T, typename From, typename... Rest>
+constexpr bool lvalue_only =
+    std::is_constructible_v<T, const From&, Rest...> && !std::is_constructible_v<T, From, Rest...> &&
+    !std::is_constructible_v<T, const From&&, Rest...>;
+static_assert(unmovable<line_cipher> && lvalue_only<line_cipher, enigma_machine>);
+static_assert(unmovable<tabulated_transform> && lvalue_only<tabulated_transform, enigma_machine>);
+static_assert(unmovable<letter_rows> && lvalue_only<letter_rows, tabulated_transform, const slot_values&>);
 
 // The straightforward way: step, then encode_letter, letter by letter.
 std::string reference_line(const enigma_machine& machine, const std::string& line) {
@@ -93,7 +99,7 @@ TEST_P(LineCipherTest, TableAgreesWithEncodeLetterAtEveryPlaceOfAPeriod) {
   // Line j holds letter (k + j) mod 26 at place k, so the 26 lines together
   // put every letter at every place; odd lines are upper case.
   for (std::size_t j = 0; j < letter_count; ++j) {
-    std::string line(line_cipher::period, ' ');
+    std::string line(step_period, ' ');
     for (std::size_t k = 0; k < line.size(); ++k) {
       line[k] = static_cast<char>((j % 2 ? 'A' : 'a') + (k + j) % letter_count);
     }
@@ -105,7 +111,7 @@ TEST_P(LineCipherTest, LinesLongerThanAPeriodWrapRound) {
   std::uniform_int_distribution<int> byte(0, 255);
   std::string line;
   std::size_t letters = 0;
-  while (letters < 2 * line_cipher::period + 100) {
+  while (letters < 2 * step_period + 100) {
     const auto b = static_cast<char>(byte(random));
     if (b == '\n') continue;
     letters += text_rules::is_letter(b);
@@ -115,24 +121,69 @@ TEST_P(LineCipherTest, LinesLongerThanAPeriodWrapRound) {
   EXPECT_EQ(enciphered(cipher, line), reference_line(machine, line));
 }
 
-TEST_P(LineCipherTest, StartPositionsOutsideTheLettersStepEveryLetter) {
-  const std::array<slot_values, 5> starts = {
-      {{0, 0, 26}, {-3, 25, 24}, {0, 30, 25}, {7, 3, kMax}, {kMin, kMin + 1, kMax - 3}}};
-  for (const slot_values& start : starts) {
+// Start positions for which the table path and the stepping path must both
+// agree with stepping letter by letter, on lines longer than two periods:
+// the table path for those whose residues repeat every period, the stepping
+// path for the others. A fault in the choice shows only after the first
+// period, where a table path wrongly taken wraps round to rows of the wrong
+// positions.
+constexpr std::int64_t k2To61 = std::int64_t{1} << 61;
+constexpr auto long_line_starts = std::to_array<slot_values>({
+    {33, 12, 19},
+    {0, 0, 26},
+    {30, 30, 30},
+    {7, 12, 45},
+    {4, 25, 27},
+    {-5, 3, 4},
+    {7, -1, 19},
+    {0, 0, -1},
+    {3, 25, -27},
+    {-1, -1, -1},
+    {0, 0, k2To61},
+    {0, 0, k2To61 + 1},
+    {5, k2To61, 9},
+    {5, k2To61 + 1, 9},
+    {k2To61, 25, 25},
+    {k2To61 + 1, 25, 25},
+    {-k2To61, 25, 25},
+    {-k2To61 - 1, 0, 0},
+    {7, 3, kMax},
+    {kMin, kMin + 1, kMax - 3},
+    {kMax - 2, 25, 24},
+    {kMin, 25, 24},
+    {kMax - 5, kMax - 5, 0},
+    {0, 0, kMax - 30000},
+});
+
+// Letters of both cases with a non-letter now and then, so that a place
+// counts letters only.
+std::string line_of_letters(std::size_t letters) {
+  std::string line;
+  for (std::size_t j = 0; j < letters; ++j) {
+    if (j % 7 == 3) line += j % 2 ? '.' : '\xe9';
+    line += static_cast<char>((j % 5 ? 'a' : 'A') + (j * 7 + j / 26) % 26);
+  }
+  return line;
+}
+
+void expect_long_lines_agree(enigma_machine& machine) {
+  const std::string line = line_of_letters(2 * step_period + 300);
+  for (const slot_values& start : long_line_starts) {
+    SCOPED_TRACE(testing::Message() << "start " << start[0] << " " << start[1] << " " << start[2]);
     machine.start_position = start;
-    std::string line;
-    for (int k = 0; k < 3000; ++k) line.push_back(static_cast<char>(k % 7 ? 'a' + k % 26 : '.'));
+    const std::string expected = reference_line(machine, line);
     line_cipher cipher(machine);
-    EXPECT_EQ(enciphered(cipher, line), reference_line(machine, line))
-        << start[0] << " " << start[1] << " " << start[2];
+    EXPECT_EQ(enciphered(cipher, line), expected);
     // In two pieces, the second going on from where the first stopped.
     std::string text = line;
     line_cipher::progress progress = cipher.start_of_line();
     cipher.encipher(std::span<char>(text).first(1000), progress);
     cipher.encipher(std::span<char>(text).subspan(1000), progress);
-    EXPECT_EQ(text, reference_line(machine, line)) << "in pieces";
+    EXPECT_EQ(text, expected) << "in pieces";
   }
 }
+
+TEST_P(LineCipherTest, EveryStartAgreesWithSteppingOverTwoPeriods) { expect_long_lines_agree(machine); }
 
 TEST_P(LineCipherTest, ABlockOfManyLinesGivesEachLineAsAlone) {
   // Lengths around the places where the cipher changes its tables.
@@ -164,6 +215,30 @@ TEST_P(LineCipherTest, ABlockOfManyLinesGivesEachLineAsAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RandomSettings, LineCipherTest, testing::Values(1, 2, 3, 4, 5, 6));
+
+// The historical rotors I, II and III with reflector B and two plug pairs:
+// a valid machine, so that what it finds does not depend on a seed.
+void fill_historical(enigma_machine& machine) {
+  constexpr std::array<std::string_view, 3> rotors = {
+      "ekmflgdqvzntowyhxuspaibrcj", "ajdksiruxblhwtmcqgznpyfvoe", "bdfhjlcprtxvznyeiwgakmusqo"};
+  for (std::size_t r = 1; r <= rotors.size(); ++r) {
+    machine.rotor_wiring[r] = test_support::wiring_of(rotors[r - 1]);
+    for (std::size_t k = 0; k < letter_count; ++k) {
+      machine.inverse_wiring[r][static_cast<std::size_t>(machine.rotor_wiring[r][k])] =
+          static_cast<std::int8_t>(k);
+    }
+  }
+  machine.reflector = test_support::wiring_of("yruhqsldpxngokmiebfzcwvjat");
+  machine.rotor_count = 3;
+  machine.rotor_number = {2, 3, 1};
+  machine.plugboard = test_support::plugboard_of({{'a', 'q'}, {'b', 'j'}});
+}
+
+TEST(LineCipher, EveryStartAgreesWithSteppingOverTwoPeriodsOnAValidMachine) {
+  enigma_machine machine;
+  fill_historical(machine);
+  expect_long_lines_agree(machine);
+}
 
 TEST(LineCipher, EveryNewlineStartsALineAgain) {
   std::mt19937_64 random(7);

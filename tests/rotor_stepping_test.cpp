@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <ostream>
 #include <string_view>
+#include <vector>
 
 #include "tests/test_support.h"
+#include "tests/text_rules.h"
 
 namespace {
 
@@ -77,17 +79,82 @@ TEST_P(RotorSteppingTest, PositionsAfterLetters) {
 INSTANTIATE_TEST_SUITE_P(Starts, RotorSteppingTest, testing::ValuesIn(step_cases), case_name());
 
 // From 0 0 0 the positions count in base 26, right digit fastest: after n
-// letters they are the last three digits of n. So within one period every
-// position triple comes up exactly once, and the second period repeats the
+// letters they are the last three digits of n. So they come back to the
+// start after exactly step_period letters, and the second period repeats the
 // first.
 TEST(RotorStepping, CountsInBase26FromZero) {
-  constexpr std::int64_t period = 26 * 26 * 26;
+  const auto period = static_cast<std::int64_t>(step_period);
   slot_values positions = {0, 0, 0};
   for (std::int64_t n = 1; n <= 2 * period + 3; ++n) {
     step_rotors(positions);
     const slot_values expected = {n / 676 % 26, n / 26 % 26, n % 26};
     ASSERT_EQ(positions, expected) << "letter " << n;
+    if (n > period) continue;
+    ASSERT_EQ(positions == slot_values{}, n == period) << "back at the start after " << n;
   }
 }
+
+// Whether the residues at the k-th and the (k + step_period)-th letter agree
+// for the first letters of a line, found by stepping.
+bool residues_repeat(const slot_values& start, std::size_t letters) {
+  std::vector<slot_values> residues;
+  slot_values positions = start;
+  for (std::size_t n = 0; n < step_period + letters; ++n) {
+    step_rotors(positions);
+    slot_values r{};
+    for (std::size_t slot = 0; slot < r.size(); ++slot) r[slot] = text_rules::mod26(positions[slot]);
+    if (n >= step_period && residues[n - step_period] != r) return false;
+    residues.push_back(r);
+  }
+  return true;
+}
+
+struct period_case {
+  std::string_view name;
+  slot_values start;
+  bool repeats;          // what repeats_every_period says
+  bool residues_repeat;  // what stepping shows over two periods
+};
+
+void PrintTo(const period_case& c, std::ostream* os) { *os << c.name; }
+
+constexpr std::int64_t k2To61 = std::int64_t{1} << 61;
+
+// Every start the rule accepts must repeat; the ones it refuses that would
+// repeat too only cost speed.
+constexpr auto period_cases = std::to_array<period_case>({
+    {"all_0", {0, 0, 0}, true, true},
+    {"all_25", {25, 25, 25}, true, true},
+    {"right_26", {0, 0, 26}, true, true},
+    {"middle_30", {7, 30, 25}, true, true},
+    {"all_30", {30, 30, 30}, true, true},
+    {"left_negative", {-5, 3, 4}, true, true},
+    {"right_at_bound", {0, 0, k2To61}, true, true},
+    {"right_past_bound", {0, 0, k2To61 + 1}, false, true},
+    {"middle_at_bound", {3, k2To61, 3}, true, true},
+    {"middle_past_bound", {3, k2To61 + 1, 3}, false, true},
+    {"left_at_bound", {k2To61, 0, 0}, true, true},
+    {"left_past_bound", {k2To61 + 1, 0, 0}, false, true},
+    {"left_at_lower_bound", {-k2To61, 0, 0}, true, true},
+    {"left_past_lower_bound", {-k2To61 - 1, 0, 0}, false, true},
+    // A negative middle or right start climbs to 26 once before it carries.
+    {"middle_minus_1", {7, -1, 19}, false, false},
+    {"right_minus_3", {3, 4, -3}, false, false},
+    // Refused, though this one happens to repeat as well.
+    {"right_minus_1_middle_0", {3, 0, -1}, false, true},
+    {"right_minus_27", {3, 25, -27}, false, false},
+    // Across the 64-bit limit the residue jumps.
+    {"right_near_max", {0, 0, test_support::kMax - 100}, false, false},
+});
+
+class RepeatsEveryPeriodTest : public testing::TestWithParam<period_case> {};
+
+TEST_P(RepeatsEveryPeriodTest, OnlyForStartsWhoseResiduesRepeat) {
+  const period_case& c = GetParam();
+  EXPECT_EQ(repeats_every_period(c.start), c.repeats);
+  EXPECT_EQ(residues_repeat(c.start, step_period + 300), c.residues_repeat);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, RepeatsEveryPeriodTest, testing::ValuesIn(period_cases), case_name());
 
 }  // namespace
