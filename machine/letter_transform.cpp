@@ -5,8 +5,9 @@
 
 namespace {
 
-// Every table read goes through here. Loaded entries are already letter
-// indices, so the reduction only matters for tables filled by hand.
+// Every table read goes through here, reduced into the row: a forward stage
+// indexes with x plus a position, which is routinely 26 to 50 and may be any
+// value, and a table filled by hand may hold any entry.
 std::int64_t entry(const wiring& row, std::int64_t index) {
   return row[static_cast<std::size_t>(mod26(index))];
 }
