@@ -1,11 +1,18 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <istream>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -38,6 +45,70 @@ class scratch_directory : public testing::Test {
  private:
   std::filesystem::path old_dir_;
   temp_dir dir_;
+};
+
+// What the process writes to its descriptors 1 and 2 while this lives, the
+// streams' buffers included. The pipe does not block, so a writer of more
+// than it holds loses the rest instead of hanging the test.
+class captured_output {
+ public:
+  captured_output() {
+    flush_streams();
+    std::array<int, 2> ends{};
+    if (::pipe2(ends.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+      throw std::system_error(errno, std::generic_category(), "pipe2");
+    }
+    read_end_ = ends[0];
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      saved_[i] = ::dup(targets[i]);
+      if (saved_[i] < 0 || ::dup2(ends[1], targets[i]) < 0) {
+        ::close(ends[1]);
+        restore();
+        throw std::system_error(errno, std::generic_category(), "dup2");
+      }
+    }
+    ::close(ends[1]);
+  }
+  captured_output(const captured_output&) = delete;
+  captured_output& operator=(const captured_output&) = delete;
+  ~captured_output() {
+    restore();
+    ::close(read_end_);
+  }
+
+  // Ends the capture and returns all that was written.
+  std::string take() {
+    restore();
+    std::string text;
+    std::array<char, 4096> buffer{};
+    ssize_t n = 0;
+    while ((n = ::read(read_end_, buffer.data(), buffer.size())) > 0) {
+      text.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+    return text;
+  }
+
+ private:
+  static void flush_streams() {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+  }
+
+  // Puts the descriptors back, which closes the pipe's last write ends.
+  void restore() {
+    flush_streams();
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      if (saved_[i] < 0) continue;
+      ::dup2(saved_[i], targets[i]);
+      ::close(saved_[i]);
+      saved_[i] = -1;
+    }
+  }
+
+  static constexpr std::array<int, 2> targets = {STDOUT_FILENO, STDERR_FILENO};
+  std::array<int, 2> saved_ = {-1, -1};
+  int read_end_ = -1;
 };
 
 // --- The standard library's extraction rules, as libstdc++ applies them to
@@ -350,11 +421,9 @@ TEST_P(LoadSettingsCaseTest, Loads) {
   ASSERT_NO_FATAL_FAILURE(make_entry(kKeyName, c.key_kind, c.key));
 
   enigma_machine machine;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
+  captured_output output;
   machine.load_settings();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(output.take(), "") << "nothing may reach standard output or standard error";
 
   const config_expectation& config = c.expected_config;
   expect_config(machine, config.reflector, config.rotor_count, config.rows, config.inverse);
