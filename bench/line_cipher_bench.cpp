@@ -1,5 +1,8 @@
 // Throughput of line_cipher::encipher on blocks shaped like the console
-// loop's: many whole prose lines, one word a line, and one long line.
+// loop's: many whole prose lines, one word a line, and one long line; with
+// the example key, with start positions outside 0 to 25 that still repeat
+// every period (the table path), and with a start that steps the rotors for
+// every letter.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +19,7 @@
 
 #include "machine/enigma_machine.h"
 #include "machine/line_cipher.h"
+#include "machine/rotor_stepping.h"
 #include "settings/readers.h"
 
 namespace {
@@ -26,16 +30,27 @@ std::string file_contents(const std::string& name) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The example settings; with shift_start the left start position is moved
-// out of 0 to 25, which takes the cipher off its table path.
-std::unique_ptr<enigma_machine> example_machine(bool shift_start) {
+// The start positions of the example key, or one moved by 26: the same
+// residues, so the same letters while no carry falls out of step.
+enum class start {
+  example,
+  // The left start up by 26: the left carries into nothing, so every period
+  // still repeats and the table path is taken.
+  far,
+  // The middle start down by 26: negative, it climbs to 26 once before it
+  // first carries, so the rotors are stepped for every letter.
+  stepping,
+};
+
+std::unique_ptr<enigma_machine> example_machine(start kind) {
   auto machine = std::make_unique<enigma_machine>();
   std::string word;
   std::istringstream config(file_contents("enigma_config.ef"));
   read_machine_config(config, *machine, word);
   std::istringstream key(file_contents("enigma_init.ef"));
   read_key(key, *machine);
-  if (shift_start) machine->start_position[left_slot] += 26;
+  if (kind == start::far) machine->start_position[left_slot] += 26;
+  if (kind == start::stepping) machine->start_position[middle_slot] -= 26;
   return machine;
 }
 
@@ -75,10 +90,20 @@ std::string make_text(std::size_t size, std::size_t line_width, bool newlines) {
   return text;
 }
 
+// Set when a case's starts take the other path than its name says; its
+// figure would mislead, so the run fails.
+bool case_on_wrong_path = false;
+
 // input is called, not passed as a string, so that each text is only made
 // when a benchmark of it runs.
-void BM_encipher(benchmark::State& state, bool shift_start, const std::string& (*input)()) {
-  const auto machine = example_machine(shift_start);
+void BM_encipher(benchmark::State& state, start kind, const std::string& (*input)()) {
+  const auto machine = example_machine(kind);
+  if (repeats_every_period(machine->start_position) == (kind == start::stepping)) {
+    case_on_wrong_path = true;
+    state.SkipWithError(kind == start::stepping ? "these starts take the table path"
+                                                : "these starts step the rotors for every letter");
+    return;
+  }
   line_cipher cipher(*machine);
   std::string text = input();
   cipher.encipher(text);  // builds what the table path needs before timing
@@ -109,12 +134,26 @@ const std::string& one_line() {
   return t;
 }
 
-BENCHMARK_CAPTURE(BM_encipher, prose, false, prose);
-BENCHMARK_CAPTURE(BM_encipher, word_lines, false, word_lines);
-BENCHMARK_CAPTURE(BM_encipher, one_line, false, one_line);
-BENCHMARK_CAPTURE(BM_encipher, prose_stepping, true, prose);
-BENCHMARK_CAPTURE(BM_encipher, one_line_stepping, true, one_line);
+BENCHMARK_CAPTURE(BM_encipher, prose, start::example, prose);
+BENCHMARK_CAPTURE(BM_encipher, word_lines, start::example, word_lines);
+BENCHMARK_CAPTURE(BM_encipher, one_line, start::example, one_line);
+BENCHMARK_CAPTURE(BM_encipher, prose_far_start, start::far, prose);
+BENCHMARK_CAPTURE(BM_encipher, prose_stepping, start::stepping, prose);
+BENCHMARK_CAPTURE(BM_encipher, one_line_stepping, start::stepping, one_line);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// BENCHMARK_MAIN's, with a failing status for a case on the wrong path.
+int main(int argc, char** argv) {
+  char name[] = "line_cipher_bench";
+  char* no_args[] = {name, nullptr};
+  if (argc < 1) {
+    argc = 1;
+    argv = no_args;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return case_on_wrong_path ? 1 : 0;
+}

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -37,10 +38,16 @@ void set_nonblocking(const unique_fd& fd) {
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags | O_NONBLOCK) != 0) throw_errno("fcntl");
 }
 
-void write_all(const unique_fd& fd, std::string_view bytes) {
+// Writes input typed ahead on a descriptor that does not block: with no
+// program reading yet, more than the pipe or terminal holds could only wait
+// for ever.
+void write_ahead(const unique_fd& fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd.get(), bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      throw std::length_error("input typed ahead is more than the program's input holds before it reads");
+    }
     if (n <= 0) throw_errno("write");
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -122,11 +129,11 @@ program::program(const temp_dir& dir, const run_options& options) : dir_(dir.pat
   switch (options.input) {
     case input_from::pipe: {
       pipe_ends p = make_pipe();
-      write_all(p.write, options.typed_ahead);
+      set_nonblocking(p.write);
+      write_ahead(p.write, options.typed_ahead);
       if (options.nonblocking_input) set_nonblocking(p.read);
       child_in = std::move(p.read);
       in_ = std::move(p.write);
-      set_nonblocking(in_);
       break;
     }
     case input_from::file:
@@ -137,12 +144,12 @@ program::program(const temp_dir& dir, const run_options& options) : dir_(dir.pat
       break;
     case input_from::terminal: {
       terminal_ends t = make_terminal(options.raw_terminal);
-      write_all(t.master, options.typed_ahead);
+      set_nonblocking(t.master);
+      write_ahead(t.master, options.typed_ahead);
       // An open of its own: the test's end is made non-blocking, which
       // must not reach the program's reads.
       child_in = open_fd(::ptsname(t.master.get()), O_RDWR | O_NOCTTY);
       in_ = std::move(t.master);
-      set_nonblocking(in_);
       terminal_ = std::move(t.slave);
       set_nonblocking(terminal_);
       break;

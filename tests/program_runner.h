@@ -89,7 +89,8 @@ struct run_options {
   int input_fd = -1;   // with input_from::given; stays the caller's
   int output_fd = -1;  // with output_to::given; stays the caller's
   // Written to a pipe or a terminal before the program starts, as input
-  // typed ahead.
+  // typed ahead. It must fit in what the input holds unread, 64 KiB for a
+  // pipe and less for a terminal; more throws std::length_error.
   std::string typed_ahead;
   bool nonblocking_input = false;  // O_NONBLOCK on the program's end of the pipe
   bool raw_terminal = false;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -398,7 +399,7 @@ TEST(ProgramInteractive, EachLineAnsweredBeforeTheNextIsWritten) {
   running.send("Last");  // no newline: answered at the end of input
   running.close_input();
   const run_result result = running.wait_for_exit(run_timeout);
-  expect_success(result, std::string(expected.substr(prompt.size())) + "Zyxw\n");
+  expect_success(result, expected.substr(prompt.size()) + "Zyxw\n");
 }
 
 // A long line's output starts before its newline arrives: each piece of it
@@ -421,6 +422,18 @@ TEST(ProgramInteractive, LongLineAnsweredPieceByPiece) {
   running.send("\n");
   running.close_input();
   expect_success(running.wait_for_exit(run_timeout), expected);
+}
+
+// Input typed ahead that is more than a pipe holds unread could only wait
+// for a reader that is not running yet; the runner refuses it instead.
+TEST(ProgramRunner, RefusesMoreTypedAheadThanItsInputHolds) {
+  for (const input_from input : {input_from::pipe, input_from::terminal}) {
+    const temp_dir dir;
+    run_options options;
+    options.input = input;
+    options.typed_ahead = std::string(70000, 'a');
+    EXPECT_THROW(program(dir, options), std::length_error);
+  }
 }
 
 // A terminal gives the end of input as a read with no bytes, typed as
