@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -92,18 +93,10 @@ std::string make_text(std::size_t size, std::size_t line_width, bool newlines) {
 
 // Set when a case's starts take the other path than its name says; its
 // figure would mislead, so the run fails.
-bool case_on_wrong_path = false;
-
 // input is called, not passed as a string, so that each text is only made
 // when a benchmark of it runs.
 void BM_encipher(benchmark::State& state, start kind, const std::string& (*input)()) {
   const auto machine = example_machine(kind);
-  if (repeats_every_period(machine->start_position) == (kind == start::stepping)) {
-    case_on_wrong_path = true;
-    state.SkipWithError(kind == start::stepping ? "these starts take the table path"
-                                                : "these starts step the rotors for every letter");
-    return;
-  }
   line_cipher cipher(*machine);
   std::string text = input();
   cipher.encipher(text);  // builds what the table path needs before timing
@@ -141,19 +134,26 @@ BENCHMARK_CAPTURE(BM_encipher, prose_far_start, start::far, prose);
 BENCHMARK_CAPTURE(BM_encipher, prose_stepping, start::stepping, prose);
 BENCHMARK_CAPTURE(BM_encipher, one_line_stepping, start::stepping, one_line);
 
+// Each kind of start must take the path that its cases are named for.
+bool starts_take_their_paths() {
+  for (const start kind : {start::example, start::far, start::stepping}) {
+    const bool table_path = repeats_every_period(example_machine(kind)->start_position);
+    if (table_path == (kind == start::stepping)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-// BENCHMARK_MAIN's, with a failing status for a case on the wrong path.
+// BENCHMARK_MAIN's, after a check that the cases time what they say.
 int main(int argc, char** argv) {
-  char name[] = "line_cipher_bench";
-  char* no_args[] = {name, nullptr};
-  if (argc < 1) {
-    argc = 1;
-    argv = no_args;
+  if (!starts_take_their_paths()) {
+    std::fputs("line_cipher_bench: a case's start takes the other cipher path\n", stderr);
+    return 1;
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  return case_on_wrong_path ? 1 : 0;
+  return 0;
 }
