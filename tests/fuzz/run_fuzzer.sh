@@ -1,41 +1,64 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer target with the fuzz preset, in build/fuzz, and runs
-# it for a bounded time with a fixed seed, on a copy of the seed corpus so
-# that the committed one is never changed. Any finding (crash, sanitizer report,
-# broken invariant, leak, timeout, memory limit) makes the script fail; the
-# input that caused it is kept in build/fuzz/findings/.
+# Builds the libFuzzer targets with the fuzz preset, in build/fuzz, and runs
+# them one after the other for a bounded time in all, with a fixed seed, each
+# on a copy of the seed corpus so that the committed one is never changed.
+# Any finding (crash, sanitizer report, broken invariant, leak, timeout,
+# memory limit) in either target makes the script fail; the input that caused
+# it is kept in build/fuzz/findings/, its name led by the target's.
+#
+# settings_and_lines_fuzzer gets three quarters of the time, on inputs of at
+# most 512 bytes: they leave room for settings and lines of some hundred
+# letters, past the 128 places that have output rows, and keep the rows a
+# run builds few. long_lines_fuzzer gets the rest: it stretches lines
+# past the 26^3 letters after which the rotor positions repeat, and each of
+# its runs costs the library a whole period of rows.
 #
 # Usage: tests/fuzz/run_fuzzer.sh [seconds [libFuzzer flags...]]
-# Replay one input: build/fuzz/tests/fuzz/settings_and_lines_fuzzer FILE
+#   The flags go to both targets, after the script's own.
+# Replay one input: build/fuzz/tests/fuzz/TARGET FILE
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 seconds=${1:-60}
 if (($# > 0)); then shift; fi
+long_seconds=$(((seconds + 3) / 4))
+fast_seconds=$((seconds > long_seconds ? seconds - long_seconds : 1))
 
 build_dir=build/fuzz
-fuzzer=$build_dir/tests/fuzz/settings_and_lines_fuzzer
 findings=$build_dir/findings
 
 cmake --preset fuzz
-cmake --build --preset fuzz
+cmake --build --preset fuzz --target settings_and_lines_fuzzer long_lines_fuzzer
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/enigma-fuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-cp -R tests/fuzz/corpus "$scratch/corpus"
 mkdir -p "$findings"
 
-# The longest seed is a line longer than the 26^3 letters after which the
-# rotor positions repeat; max_len leaves room for it.
-status=0
-UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
-  "$fuzzer" "$scratch/corpus" \
-  -dict=tests/fuzz/settings_and_lines.dict \
-  -seed=1 -max_total_time="$seconds" -max_len=20000 -timeout=10 \
-  -rss_limit_mb=2048 -artifact_prefix="$findings/" -print_final_stats=1 \
-  "$@" </dev/null || status=$?
+# Runs one target: its name, its seconds, its -max_len, then the extra flags.
+run_target() {
+  local target=$1 time=$2 max_len=$3
+  shift 3
+  cp -R tests/fuzz/corpus "$scratch/$target"
+  local status=0
+  UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
+    "$build_dir/tests/fuzz/$target" "$scratch/$target" \
+    -dict=tests/fuzz/settings_and_lines.dict \
+    -seed=1 -max_total_time="$time" -max_len="$max_len" -timeout=10 \
+    -rss_limit_mb=2048 -artifact_prefix="$findings/$target-" -print_final_stats=1 \
+    "$@" </dev/null || status=$?
+  if ((status != 0)); then
+    echo "run_fuzzer.sh: $target: finding, exit status $status; input kept in $findings/" >&2
+  fi
+  return "$status"
+}
 
-if ((status != 0)); then
-  echo "run_fuzzer.sh: finding, exit status $status; input kept in $findings/" >&2
-  exit "$status"
-fi
+# Both run even when the first finds something, so that one run reports
+# every target; the script fails with the first failing status.
+status=0
+run_target settings_and_lines_fuzzer "$fast_seconds" 512 "$@" || status=$?
+# The longest seed is a line longer than a period; max_len leaves room for it.
+run_target long_lines_fuzzer "$long_seconds" 20000 "$@" || {
+  long_status=$?
+  ((status != 0)) || status=$long_status
+}
+exit "$status"

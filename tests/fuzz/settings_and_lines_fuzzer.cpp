@@ -1,6 +1,9 @@
-// libFuzzer target for the settings readers and the per-line routine: the
-// input goes through the checks of tests/fuzz/fuzz_checks.h, its text as it
-// is.
+// libFuzzer target for the settings readers and for lines of every length
+// up to what run_fuzzer.sh's -max_len leaves for the text: the input's text
+// goes through the checks of tests/fuzz/fuzz_checks.h as it is. Lines longer
+// than the 26^3 letters after which the rotor positions repeat are the
+// long_lines_fuzzer's, since tabulating a whole period takes far longer
+// than any other input.
 
 #include <cstddef>
 #include <cstdint>
