@@ -14,6 +14,7 @@
 #include "machine/plugboard.h"
 #include "machine/rotor_stepping.h"
 #include "machine/tabulated_transform.h"
+#include "settings/wiring_word.h"
 #include "tests/test_support.h"
 #include "tests/text_rules.h"
 
@@ -223,10 +224,7 @@ void fill_historical(enigma_machine& machine) {
       "ekmflgdqvzntowyhxuspaibrcj", "ajdksiruxblhwtmcqgznpyfvoe", "bdfhjlcprtxvznyeiwgakmusqo"};
   for (std::size_t r = 1; r <= rotors.size(); ++r) {
     machine.rotor_wiring[r] = test_support::wiring_of(rotors[r - 1]);
-    for (std::size_t k = 0; k < letter_count; ++k) {
-      machine.inverse_wiring[r][static_cast<std::size_t>(machine.rotor_wiring[r][k])] =
-          static_cast<std::int8_t>(k);
-    }
+    derive_inverse(machine.rotor_wiring[r], machine.inverse_wiring[r]);
   }
   machine.reflector = test_support::wiring_of("yruhqsldpxngokmiebfzcwvjat");
   machine.rotor_count = 3;
